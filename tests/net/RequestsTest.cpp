@@ -2,6 +2,7 @@
 
 #include "support/RecordingServer.h"
 #include "support/TempDir.h"
+#include "support/TestCertificates.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,39 @@ TEST_F(RequestsTest, HttpGetTextReturnsTheBodyAsReceived)
     EXPECT_EQ(server.LastRequest().method, "GET");
     EXPECT_EQ(server.LastRequest().version, "HTTP/1.1");
     EXPECT_GE(pumps, 1);
+}
+
+// An owner who guards the counter's folder with a password writes it into the Site URL.
+TEST_F(RequestsTest, TheUserServerGetsTheNameAndPasswordOfTheSiteUrl)
+{
+    const TestCertificateAuthority authority("Tallywick test authority");
+    RecordingServer secure(authority.IssueServerIdentity());
+    // As a web server with Basic authentication on the folder answers.
+    const auto guarded = [](const char* body) {
+        return [body](const RecordedRequest& request) {
+            return request.Header("Authorization") == "Basic b3duZXI6cEBzczp3MHJk" // owner:p@ss:w0rd
+                ? ServerAnswer::Text(body)
+                : ServerAnswer::Text("Authorization Required", 401)
+                      .WithHeader("WWW-Authenticate", "Basic realm=\"Counter\"");
+        };
+    };
+    secure.Answer("/counter/actions.php", guarded("OK"));
+    secure.Answer("/counter/showmainpath.php", guarded("/home/u/counter/count.php"));
+    const std::string trusted = dir.File("trusted.pem");
+    WriteWholeFile(trusted, authority.CertificatePem());
+    HttpLimits limits = ShortLimits();
+    limits.trustedCertificatesFile = trusted;
+    HttpClient secureClient([] {}, limits);
+    const std::string siteUrl = "https://owner:p%40ss%3Aw0rd@127.0.0.1:" + std::to_string(secure.Port()) + "/counter";
+
+    EXPECT_EQ(PostForm(secureClient, FormProfile::UserServer, siteUrl, "actions.php", {{"action", "1"}}), "OK");
+    std::string path;
+    EXPECT_TRUE(HttpGetText(secureClient, siteUrl + "/showmainpath.php", path));
+    EXPECT_EQ(path, "/home/u/counter/count.php");
+    EXPECT_EQ(PostForm(secureClient, FormProfile::UserServer,
+                  "https://owner:wrong@127.0.0.1:" + std::to_string(secure.Port()) + "/counter", "actions.php",
+                  {{"action", "1"}}),
+        "BAD");
 }
 
 TEST_F(RequestsTest, DownloadFileWritesTheWholeBodyOverAnOlderFile)
