@@ -11,8 +11,8 @@
 // those of an earlier version.
 
 #include "net/Requests.h"
-#include "serverkit/CounterSite.h"
-#include "serverkit/ServerProcesses.h"
+#include "servers/CounterSite.h"
+#include "servers/ServerProcesses.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 
 #include "server/CounterFixture.h"
 
-#include "serverkit/ServerProcesses.h"
+#include "servers/ServerProcesses.h"
 #include "support/TempDir.h"
 
 #include <atomic>

@@ -5,8 +5,8 @@
 
 #include "net/HttpClient.h"
 #include "net/Requests.h"
-#include "serverkit/CounterSite.h"
-#include "serverkit/ServerProcesses.h"
+#include "servers/CounterSite.h"
+#include "servers/ServerProcesses.h"
 #include "site/FPrepare.h"
 #include "site/PagePreparationRun.h"
 #include "stats/StatisticsAnswer.h"

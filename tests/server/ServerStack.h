@@ -6,8 +6,8 @@
 // stack starts on first use and stays up for the rest of the run.
 
 #include "net/HttpClient.h"
-#include "serverkit/CounterSite.h"
-#include "serverkit/ServerProcesses.h"
+#include "servers/CounterSite.h"
+#include "servers/ServerProcesses.h"
 #include "site/ServerSettings.h"
 #include "support/TempDir.h"
 

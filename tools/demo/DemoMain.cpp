@@ -6,8 +6,8 @@
 // (build/bin/) are never touched.
 
 #include "net/HttpClient.h"
-#include "serverkit/CounterSite.h"
-#include "serverkit/ServerProcesses.h"
+#include "servers/CounterSite.h"
+#include "servers/ServerProcesses.h"
 #include "site/SettingsFiles.h"
 
 #include <atomic>

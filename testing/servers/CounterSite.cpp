@@ -1,4 +1,4 @@
-#include "serverkit/CounterSite.h"
+#include "servers/CounterSite.h"
 
 #include "net/Requests.h"
 #include "platform/ReplaceFile.h"

@@ -1,4 +1,4 @@
-#include "serverkit/ServerProcesses.h"
+#include "servers/ServerProcesses.h"
 
 #include <cerrno>
 #include <csignal>
