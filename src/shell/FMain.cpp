@@ -5,7 +5,7 @@
 #include "branding/BrandingView.h"
 #include "branding/SkinFile.h"
 #include "history/FHistory.h"
-#include "history/HistoryPages.h"
+#include "stats/PageSelection.h"
 #include "news/FNews.h"
 #include "news/NewsCommands.h"
 #include "news/StartupChecks.h"

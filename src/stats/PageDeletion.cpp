@@ -1,5 +1,4 @@
 // Deleting page records on the server: the checked ones, or all of them.
-#include "net/Requests.h"
 #include "stats/Statistics.h"
 #include "ui/LinkListView.h"
 #include "ui/MessageBox.h"
@@ -20,7 +19,7 @@ std::string TStatistics::DeleteList() const
 
 bool TStatistics::DeletePages(const std::string& deleteList)
 {
-    return PostAction("2", {{"deleteids", deleteList}}) == "OK";
+    return PostAction(counter::Action::DeletePages, {{counter::field::kDeleteIds, deleteList}}) == counter::kOk;
 }
 
 void TStatistics::btnDeleteSegClick()
@@ -46,7 +45,7 @@ void TStatistics::bsSkinButton4Click()
         return;
     if (!messages_.Show("Are you sure do you want to delete all?.", MessageKind::Warning, MessageButtons::OkCancel))
         return;
-    if (DeletePages("all"))
+    if (DeletePages(counter::kAllPages))
         RefreshPages();
     else
         messages_.Show(kDeleteTroubleText, MessageKind::Warning, MessageButtons::Ok);

@@ -2,6 +2,7 @@
 // which would delete the hidden pages too.
 #include "stats/ListCommands.h"
 
+#include "stats/StatisticsAnswer.h"
 #include "text/TextRoutines.h"
 #include "ui/LinkListView.h"
 
@@ -10,12 +11,6 @@
 #include <QPushButton>
 
 #include <cstdint>
-
-namespace {
-
-constexpr int kHitsColumn = 1;
-
-} // namespace
 
 void TListCommands::edtPageFilterChange()
 {
@@ -30,7 +25,7 @@ void TListCommands::ShowFilterState()
     if (shown < total) {
         std::int64_t hits = 0;
         for (int row = 0; row < shown; ++row)
-            hits += Int32OrZero(pages.Cell(row, kHitsColumn));
+            hits += Int32OrZero(pages.Cell(row, PageCell::Hits));
         view_.lblPageFilter->setText(QStringLiteral("%1 of %2 pages, %3 hits").arg(shown).arg(total).arg(hits));
     } else {
         view_.lblPageFilter->clear();

@@ -1,5 +1,4 @@
 // The page list: the server check, loading the list, and the check-box commands.
-#include "stats/CounterErrors.h"
 #include "stats/Statistics.h"
 #include "stats/StatisticsAnswer.h"
 #include "ui/LinkListView.h"
@@ -8,16 +7,16 @@
 
 bool TStatistics::CheckServer()
 {
-    const std::string answer = PostAction("1", {});
+    const std::string answer = PostAction(counter::Action::Check);
     // The counter's own error words say what the owner can fix; any other failure stays silent.
-    if (const char* problem = CounterErrorText(answer))
+    if (const char* problem = counter::CounterErrorText(answer))
         view_.MainStatusPanel->setText(QString::fromUtf8(problem));
-    return answer == "OK";
+    return answer == counter::kOk;
 }
 
 bool TStatistics::RefreshPages()
 {
-    return LoadList("3", {}, [this](const std::string& answer) { return FillPageList(answer); });
+    return LoadList(counter::Action::PageList, {}, [this](const std::string& answer) { return FillPageList(answer); });
 }
 
 bool TStatistics::FillPageList(const std::string& answer)

@@ -8,8 +8,11 @@
 
 bool TStatistics::LoadReferers(int queryType, int refererType, const std::string& pageCode)
 {
-    return LoadList("4",
-        {{"querytype", std::to_string(queryType)}, {"reftype", std::to_string(refererType + 1)}, {"pagecod", pageCode}},
+    using namespace counter::field;
+    // The referer type goes as its coding in the answers: the choice's place plus one.
+    return LoadList(counter::Action::Referers,
+        {{kQueryType, std::to_string(queryType)}, {kRefererType, std::to_string(refererType + 1)},
+            {kPageCode, pageCode}},
         [this](const std::string& answer) { return FillRefererList(answer); });
 }
 
@@ -24,7 +27,7 @@ void TStatistics::LoadReferersOfSelectedPage()
     if (!row)
         return;
     if (!LoadReferers(view_.cbxQueryType->currentIndex(), view_.cbxRefType->currentIndex(), PageCodeOf(*row)))
-        messages_.Show(kRefererTroubleText, MessageKind::Warning, MessageButtons::Ok);
+        messages_.Show(kAccessTroubleText, MessageKind::Warning, MessageButtons::Ok);
 }
 
 void TStatistics::lvwPagesSelectItem(int, bool selected)

@@ -1,6 +1,6 @@
 #include "stats/Statistics.h"
 
-#include "net/Requests.h"
+#include "counter/CounterRequests.h"
 #include "stats/StatisticsAnswer.h"
 #include "ui/LinkListView.h"
 
@@ -15,13 +15,13 @@ TStatistics::TStatistics(net::HttpClient& http, const ServerSettings& settings, 
       processPendingEvents_(std::move(processPendingEvents))
 { }
 
-std::string TStatistics::PostAction(const char* action, net::Form fields)
+std::string TStatistics::PostAction(counter::Action action, const net::Form& fields)
 {
-    fields.insert(fields.begin(), {"action", action});
-    return net::PostForm(http_, net::FormProfile::UserServer, settings_.siteUrl, "actions.php", fields);
+    return counter::PostAction(http_, settings_.siteUrl, action, fields);
 }
 
-bool TStatistics::LoadList(const char* action, net::Form fields, const std::function<bool(const std::string&)>& fill)
+bool TStatistics::LoadList(
+    counter::Action action, const net::Form& fields, const std::function<bool(const std::string&)>& fill)
 {
     view_.MainStatusPanel->setText(QStringLiteral("Getting data..."));
     struct ClearStatus {
@@ -29,8 +29,8 @@ bool TStatistics::LoadList(const char* action, net::Form fields, const std::func
         ~ClearStatus() { panel->setText(QString()); }
     } clearStatus{view_.MainStatusPanel};
 
-    std::string answer = PostAction(action, std::move(fields));
-    if (answer.find("OK") != std::string::npos) {
+    std::string answer = PostAction(action, fields);
+    if (counter::HoldsOk(answer)) {
         // Reading the answer is part of the request: any failure there fails the request.
         try {
             if (!fill(answer))
@@ -39,7 +39,7 @@ bool TStatistics::LoadList(const char* action, net::Form fields, const std::func
             answer = "BAD";
         }
     }
-    return answer.find("OK") != std::string::npos;
+    return counter::HoldsOk(answer);
 }
 
 bool TStatistics::ShowAnswer(StatisticsAnswer answer, TLinkListView* list, QLabel* totalLabel)
@@ -56,6 +56,5 @@ bool TStatistics::ShowAnswer(StatisticsAnswer answer, TLinkListView* list, QLabe
 
 std::string TStatistics::PageCodeOf(int row) const
 {
-    constexpr int pageCodeCell = 2;
-    return std::string(view_.lvwPages->Cell(row, pageCodeCell));
+    return std::string(view_.lvwPages->Cell(row, PageCell::PageCode));
 }

@@ -4,6 +4,8 @@
 // selected page, and deleting page records. The main window owns one and routes its
 // commands here; the widgets stay the window's.
 
+#include "counter/CounterErrors.h"
+#include "counter/CounterProtocol.h"
 #include "net/HttpClient.h"
 #include "site/ServerSettings.h"
 #include "stats/StatisticsAnswer.h"
@@ -25,11 +27,6 @@ struct StatisticsView {
     QComboBox* cbxRefType;
     QLabel* MainStatusPanel;
 };
-
-inline constexpr const char* kRefererTroubleText
-    = "There is a trouble accessing this item, please check your settings and your internet connection.";
-inline constexpr const char* kDeleteTroubleText
-    = "There is a trouble deleting items, please check your settings and your internet connection.";
 
 class TStatistics {
 public:
@@ -58,9 +55,9 @@ public:
     void bsSkinButton4Click();
 
 private:
-    std::string PostAction(const char* action, net::Form fields);
+    std::string PostAction(counter::Action action, const net::Form& fields = {});
     // Posts a list request and fills from an answer that holds "OK"; "Getting data..." meanwhile.
-    bool LoadList(const char* action, net::Form fields, const std::function<bool(const std::string&)>& fill);
+    bool LoadList(counter::Action action, const net::Form& fields, const std::function<bool(const std::string&)>& fill);
     // Shows a read answer: its rows, and its total when every line made a row.
     bool ShowAnswer(StatisticsAnswer answer, TLinkListView* list, QLabel* totalLabel);
     void LoadReferersOfSelectedPage();

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 class TLinkListModel;
@@ -41,6 +42,13 @@ public:
     // Rows are numbered in the order the list shows them, top to bottom. A cell's text stays
     // valid until the rows are replaced; a cell the row was not given is empty.
     std::string_view Cell(int row, int column) const;
+    // A cell by the name its list gives its column.
+    template <class Column>
+        requires std::is_enum_v<Column>
+    std::string_view Cell(int row, Column column) const
+    {
+        return Cell(row, static_cast<int>(column));
+    }
     int CellCount(int row) const;
     bool IsChecked(int row) const;
     // Sets the check box of every row shown; hidden rows keep theirs.

@@ -313,7 +313,7 @@ TEST_F(History, RobotsThatDoNotComeLeaveTheCountedHitsShown)
     answers["5:robots"] = ServerAnswer::Text("OK", 500);
     OpenHistory([&](TfrmHistory& history) {
         history.chkRobots->click();
-        EXPECT_EQ(history.lblStatus->text(), kRefererTroubleText);
+        EXPECT_EQ(history.lblStatus->text(), kAccessTroubleText);
         EXPECT_EQ(history.pgcChart->currentWidget(), history.chtHits);
         ASSERT_EQ(history.Table().rows.size(), 30u);
         EXPECT_EQ(history.Table().rows[28].hits, 8);
@@ -347,8 +347,8 @@ INSTANTIATE_TEST_SUITE_P(Answers, HistoryOutcome,
     testing::Values(OutcomeCase{"OldCounter", ServerAnswer::Text("BADREQUEST"), kNoHistoryText},
         OutcomeCase{
             "OldCounterErrorPage", ServerAnswer::Text("<html><body>Unknown action</body></html>"), kNoHistoryText},
-        OutcomeCase{"ServerError", ServerAnswer::Text("OK", 500), kRefererTroubleText},
-        OutcomeCase{"ConnectionReset", ServerAnswer::Reset(), kRefererTroubleText},
+        OutcomeCase{"ServerError", ServerAnswer::Text("OK", 500), kAccessTroubleText},
+        OutcomeCase{"ConnectionReset", ServerAnswer::Reset(), kAccessTroubleText},
         OutcomeCase{"NoHits", ServerAnswer::Text("OK"), kNoHitsText},
         OutcomeCase{"NoHitsInTheRange", ServerAnswer::Text(Record(kJanuary31, 9) + "^OK"), kNoHitsText}),
     [](const auto& info) { return std::string(info.param.name); });

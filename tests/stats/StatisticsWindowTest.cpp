@@ -174,7 +174,7 @@ TEST_F(Statistics, RefererTroubleWarnsAndKeepsThePreviousReferers)
     answers["4"] = ServerAnswer::Text("", 404);
     window->lvwPages->SelectRow(1);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, kRefererTroubleText);
+    EXPECT_EQ(messages[0].text, kAccessTroubleText);
     EXPECT_EQ(messages[0].kind, MessageKind::Warning);
     EXPECT_EQ(window->lvwReferers->RowCount(), 1);
     EXPECT_EQ(window->lblRefersHits->text(), "Total: 40 hits");
