@@ -43,11 +43,10 @@ const std::filesystem::path& ExportPath()
 TfrmMain& Window()
 {
     static TfrmMain& window = []() -> TfrmMain& {
-        AppContext context;
-        context.chooseSaveFile = [](QWidget*, const std::string&, const std::string&) {
-            return std::optional<std::string>(ExportPath().string());
-        };
-        TfrmMain& shown = ShownWindow(std::move(context));
+        TfrmMain& shown = ShownWindow(
+            AppContextBuilder("/nonexistent").SaveFile([](QWidget*, const std::string&, const std::string&) {
+                return std::optional(ExportPath().string());
+            }));
         shown.FillPageList(PageListAnswer(kRows));
         QCoreApplication::processEvents();
         return shown;

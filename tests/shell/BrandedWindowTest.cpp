@@ -4,6 +4,7 @@
 #include "container/SevenZip.h"
 #include "shell/FAbout.h"
 #include "shell/FMain.h"
+#include "support/AppContextBuilder.h"
 #include "support/FakeLauncher.h"
 #include "support/GifWriter.h"
 #include "support/Pictures.h"
@@ -59,21 +60,19 @@ protected:
 
     std::unique_ptr<TfrmMain> Open(const std::string& welcomeText = {})
     {
-        AppContext context;
-        context.programDirectory = folder.Path().string();
-        context.launcher = &launcher;
-        context.messageResponder = [](const std::string&, MessageKind, MessageButtons) { return true; };
-        context.showModal = [this](QDialog& dialog) { return answerDialog ? answerDialog(dialog) : 0; };
-        context.random = [this](unsigned count) {
-            counts.push_back(count);
-            const unsigned answer = picks.empty() ? 0 : picks.front();
-            if (!picks.empty())
-                picks.pop_front();
-            return answer;
-        };
-        context.welcomeText = welcomeText;
-        auto window = std::make_unique<TfrmMain>(std::move(context));
-        return window;
+        return std::make_unique<TfrmMain>(
+            AppContextBuilder(folder.Path().string())
+                .Launcher(launcher)
+                .Dialogs([this](QDialog& dialog) { return answerDialog ? answerDialog(dialog) : 0; })
+                .Random([this](unsigned count) {
+                    counts.push_back(count);
+                    const unsigned answer = picks.empty() ? 0 : picks.front();
+                    if (!picks.empty())
+                        picks.pop_front();
+                    return answer;
+                })
+                .WelcomeText(welcomeText)
+                .Build());
     }
 
     // Shown and active, so keys reach it as they reach a window the user works in.

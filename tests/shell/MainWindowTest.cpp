@@ -3,7 +3,9 @@
 #include "site/FPrepare.h"
 #include "site/FSettings.h"
 #include "site/SettingsFiles.h"
+#include "support/AppContextBuilder.h"
 #include "support/FakeLauncher.h"
+#include "support/MessageRecorder.h"
 #include "support/Placement.h"
 #include "support/RecordingServer.h"
 #include "support/TempDir.h"
@@ -28,32 +30,22 @@
 
 namespace {
 
-struct Message {
-    std::string text;
-    MessageKind kind;
-    MessageButtons buttons;
-};
-
 class MainWindow : public testing::Test {
 protected:
     std::unique_ptr<TfrmMain> Open(const std::string& programDirectory, const std::string& settingsDirectory = {})
     {
-        AppContext context;
-        context.programDirectory = programDirectory;
-        context.settingsDirectory = settingsDirectory;
-        context.launcher = &launcher;
-        context.messageResponder = [this](const std::string& text, MessageKind kind, MessageButtons buttons) {
-            messages.push_back({text, kind, buttons});
-            return true;
-        };
-        context.showModal = [this](QDialog& dialog) { return answerDialog ? answerDialog(dialog) : 0; };
-        auto window = std::make_unique<TfrmMain>(std::move(context));
-        return window;
+        return std::make_unique<TfrmMain>(
+            AppContextBuilder(programDirectory)
+                .SettingsDirectory(settingsDirectory)
+                .Launcher(launcher)
+                .Messages(messages)
+                .Dialogs([this](QDialog& dialog) { return answerDialog ? answerDialog(dialog) : 0; })
+                .Build());
     }
 
     TempDir folder;
     FakeLauncher launcher;
-    std::vector<Message> messages;
+    MessageRecorder messages;
     std::function<int(QDialog&)> answerDialog;
 };
 

@@ -4,6 +4,7 @@
 #include "site/FPrepare.h"
 #include "site/PagePreparation.h"
 #include "support/FileSizeLimit.h"
+#include "support/MessageRecorder.h"
 #include "support/RecordingServer.h"
 #include "support/TempDir.h"
 #include "support/TestMain.h"
@@ -31,12 +32,6 @@ namespace {
 const std::string kPath = "/home/u/public_html/counter/count.php";
 const std::string kLine = "<?php if (is_file('" + kPath + "')) include '" + kPath + "';?>";
 
-struct ShownMessage {
-    std::string text;
-    MessageKind kind;
-    MessageButtons buttons;
-};
-
 // What the main window showed each time it let events through.
 struct Moment {
     std::string status;
@@ -51,10 +46,7 @@ class PagePreparationRunTest : public testing::Test {
 protected:
     PagePreparationRunTest()
         : client_([] {}),
-          messages_([this](const std::string& text, MessageKind kind, MessageButtons buttons) {
-              shown_.push_back({text, kind, buttons});
-              return true;
-          }),
+          messages_(recorder_.Responder()),
           run_(
               client_, settings_, messages_, nullptr, programDir_.Path().string(), nullptr, &status_, &gauge_,
               pageFiles_, [this] { Pump(); }, [this](bool hold) { holds_.push_back(hold); })
@@ -90,7 +82,7 @@ protected:
     TempDir site_;
     ServerSettings settings_;
     net::HttpClient client_;
-    std::vector<ShownMessage> shown_;
+    MessageRecorder recorder_;
     TMessageBox messages_;
     QLabel status_;
     QProgressBar gauge_;
@@ -137,10 +129,10 @@ TEST_P(NoIncludePathTest, SaysSoAndDoesNothingElse)
 
     run_.Run();
 
-    ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(shown_[0].text, "There is a problem to get the Code to Insert, please verify your settings.");
-    EXPECT_EQ(shown_[0].kind, MessageKind::Information);
-    EXPECT_EQ(shown_[0].buttons, MessageButtons::Ok);
+    ASSERT_EQ(recorder_.shown.size(), 1u);
+    EXPECT_EQ(recorder_.shown[0].text, "There is a problem to get the Code to Insert, please verify your settings.");
+    EXPECT_EQ(recorder_.shown[0].kind, MessageKind::Information);
+    EXPECT_EQ(recorder_.shown[0].buttons, MessageButtons::Ok);
     EXPECT_EQ(windowsShown_, 0);
     EXPECT_TRUE(pageFiles_.empty());
     EXPECT_EQ(status_.text(), "Ready");
@@ -174,7 +166,7 @@ TEST_F(PagePreparationRunTest, CancelTouchesNothing)
 
     EXPECT_EQ(windowsShown_, 1);
     EXPECT_EQ(codeShown_, kLine);
-    EXPECT_TRUE(shown_.empty());
+    EXPECT_TRUE(recorder_.shown.empty());
     EXPECT_TRUE(pageFiles_.empty());
     EXPECT_EQ(status_.text(), "Ready");
     EXPECT_TRUE(holds_.empty());
@@ -228,7 +220,7 @@ TEST_F(PagePreparationRunTest, PreparesEveryPageAndShowsHowFarItGot)
     EXPECT_EQ(holds_, (std::vector<bool>{true, false}));
     EXPECT_EQ(status_.text(), "Process Completed: 4 files modified");
     EXPECT_EQ(gauge_.value(), 4);
-    EXPECT_TRUE(shown_.empty());
+    EXPECT_TRUE(recorder_.shown.empty());
 
     // A second run finds the same pages, counts them again and adds nothing.
     onPump_ = nullptr;
@@ -333,10 +325,10 @@ TEST_F(SiteWithTheCounterTest, SkipsTheCountersFolderAndNamesThePagesLeftAlone)
         (std::vector<std::string>{
             Site("blog/braced.php"), Site("blog/strict.php"), Site("index.php"), Site("marked.php")}));
     EXPECT_EQ(status_.text(), "Process Completed: 2 files modified");
-    ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(shown_[0].kind, MessageKind::Information);
-    EXPECT_EQ(shown_[0].buttons, MessageButtons::Ok);
-    const std::string& text = shown_[0].text;
+    ASSERT_EQ(recorder_.shown.size(), 1u);
+    EXPECT_EQ(recorder_.shown[0].kind, MessageKind::Information);
+    EXPECT_EQ(recorder_.shown[0].buttons, MessageButtons::Ok);
+    const std::string& text = recorder_.shown[0].text;
     EXPECT_NE(text.find("\nblog/braced.php\nmarked.php\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("strict.php"), std::string::npos) << text;
     const std::string statement = "if (\\is_file('" + kPath + "')) include '" + kPath + "';";
@@ -344,12 +336,12 @@ TEST_F(SiteWithTheCounterTest, SkipsTheCountersFolderAndNamesThePagesLeftAlone)
     EXPECT_EQ(moments_.back().status, "Process Completed: 2 files modified") << "the message comes after the count";
 
     // The next run finds everything in place and says the same.
-    shown_.clear();
+    recorder_.shown.clear();
     const std::string strict = ReadWholeFile(Site("blog/strict.php"));
     run_.Run();
     EXPECT_EQ(ReadWholeFile(Site("blog/strict.php")), strict);
     EXPECT_EQ(status_.text(), "Process Completed: 2 files modified");
-    EXPECT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(recorder_.shown.size(), 1u);
     ExpectUntouched();
 }
 
@@ -359,10 +351,10 @@ TEST_F(SiteWithTheCounterTest, TheCountersFolderChosenItselfWritesNothingAndSays
 
     run_.Run();
 
-    ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_NE(shown_[0].text.find("counter's own scripts"), std::string::npos) << shown_[0].text;
-    EXPECT_EQ(shown_[0].kind, MessageKind::Information);
-    EXPECT_EQ(shown_[0].buttons, MessageButtons::Ok);
+    ASSERT_EQ(recorder_.shown.size(), 1u);
+    EXPECT_NE(recorder_.shown[0].text.find("counter's own scripts"), std::string::npos) << recorder_.shown[0].text;
+    EXPECT_EQ(recorder_.shown[0].kind, MessageKind::Information);
+    EXPECT_EQ(recorder_.shown[0].buttons, MessageButtons::Ok);
     ExpectUntouched();
     EXPECT_EQ(status_.text(), "Ready");
     EXPECT_TRUE(holds_.empty());
@@ -375,8 +367,8 @@ TEST_F(SiteWithTheCounterTest, ALongListNamesTwentyPagesAndCountsTheRest)
 
     run_.Run();
 
-    ASSERT_EQ(shown_.size(), 1u);
-    const std::string& text = shown_[0].text;
+    ASSERT_EQ(recorder_.shown.size(), 1u);
+    const std::string& text = recorder_.shown[0].text;
     EXPECT_NE(text.find("blog/n118.php\n... and 7 more\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("n119"), std::string::npos) << text;
 }
