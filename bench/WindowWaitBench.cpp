@@ -4,9 +4,11 @@
 // event could have waited. Goal: under 20 ms. Beside it, the same timer in an idle event loop
 // for as long: what the machine itself gives, the floor no request can go below.
 #include "shell/FMain.h"
+#include "stats/StatisticsPanel.h"
 #include "support/AppContextBuilder.h"
 #include "support/RecordingServer.h"
 #include "ui/LinkListView.h"
+#include "ui/StatusBar.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -76,8 +78,8 @@ void RefreshWhileTheServerThinks(benchmark::State& state)
     QCoreApplication::processEvents();
 
     // Both requests wait 2 s for their answer.
-    MeasureTicks(state, [&] { window.btnRevfreshSegments->click(); });
-    state.counters["rows"] = window.lvwPages->RowCount();
+    MeasureTicks(state, [&] { window.Statistics().btnRevfreshSegments->click(); });
+    state.counters["rows"] = window.Statistics().lvwPages->RowCount();
 }
 
 void IdleEventLoopForAsLong(benchmark::State& state)

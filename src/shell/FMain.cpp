@@ -4,8 +4,6 @@
 #include "branding/BrandingRotation.h"
 #include "branding/BrandingView.h"
 #include "branding/SkinFile.h"
-#include "history/FHistory.h"
-#include "stats/PageSelection.h"
 #include "news/FNews.h"
 #include "news/NewsCommands.h"
 #include "news/StartupChecks.h"
@@ -18,17 +16,15 @@
 #include "site/FSettings.h"
 #include "site/PagePreparationRun.h"
 #include "site/SettingsFiles.h"
-#include "stats/ListCommands.h"
-#include "stats/Statistics.h"
+#include "stats/StatisticsPanel.h"
 #include "text/TextRoutines.h"
-#include "ui/LinkListView.h"
 #include "ui/MessageHint.h"
+#include "ui/StatusBar.h"
 #include "ui/Text.h"
 #include "ui/UnexpectedError.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDateTime>
 #include <QLabel>
 #include <QProgressBar>
@@ -70,20 +66,10 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
     if (!context_.writeLastNewsId)
         context_.writeLastNewsId = [this](const std::string& id) { WriteLastNewsId(context_.programDirectory, id); };
     BuildWindow();
-    statistics_ = std::make_unique<TStatistics>(IdHTTP1, ServerSettings, msgMain,
-        StatisticsView{lvwPages, lblTotalHits, lvwReferers, lblRefersHits, cbxQueryType, cbxRefType, MainStatusPanel},
-        [this] { ProcessPendingEvents(); });
-    listCommands_ = std::make_unique<TListCommands>(
-        msgMain, context_.chooseSaveFile, [this](const std::string& address) { OpenUrl(address, *context_.launcher); },
-        ListCommandsView{lvwPages, lvwReferers, edtPageFilter, lblPageFilter, btnSSelectAll, btnDeleteSeg,
-            bsSkinButton4, btnRevfreshSegments},
-        this);
-    listCommands_->OnShowHistory = [this](const std::string& pageCode, const std::string& url) {
-        ShowHistory({HistoryPage{pageCode, url}});
-    };
     preparation_ = std::make_unique<TPagePreparation>(
-        IdHTTP1, ServerSettings, msgMain, context_.chooseFolder, context_.programDirectory, this, MainStatusPanel,
-        MainGauge, PageFiles, [this] { ProcessPendingEvents(); }, [this](bool hold) { SetCommandsEnabled(!hold); });
+        IdHTTP1, ServerSettings, msgMain, context_.chooseFolder, context_.programDirectory, this,
+        statusBar_->MainStatusPanel, statusBar_->MainGauge, PageFiles, [this] { ProcessPendingEvents(); },
+        [this](bool hold) { SetCommandsEnabled(!hold); });
     preparation_->SetShowModal([this](TfrmPrepare& window) { return ShowModal(window); });
     news_ = std::make_unique<TNewsCommands>(IdHTTP1, BrandingInfo, NewsList, msgMain,
         LastNewsIdStore{context_.readLastNewsId, context_.writeLastNewsId}, *LMDMessageHint1, this, btnNews,
@@ -95,8 +81,8 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
         [this] { news_->CheckForNewMessage(); },
         [this] { CheckForUpdate(true); },
         [this] {
-            if (CheckServer())
-                RefreshPages();
+            if (statistics_->CheckServer())
+                statistics_->RefreshPages();
         },
     });
     IdHTTP1.OnBusyChanged = [this](bool busy) { SetCommandsEnabled(!busy); };
@@ -325,30 +311,6 @@ void TfrmMain::CollectPageFiles(const std::string& folder, bool subFolders)
     preparation_->CollectPageFiles(folder, subFolders);
 }
 
-bool TfrmMain::CheckServer()
-{
-    return statistics_->CheckServer();
-}
-bool TfrmMain::RefreshPages()
-{
-    return statistics_->RefreshPages();
-}
-bool TfrmMain::FillPageList(const std::string& answer)
-{
-    return statistics_->FillPageList(answer);
-}
-bool TfrmMain::LoadReferers(int queryType, int refererType, const std::string& pageCode)
-{
-    return statistics_->LoadReferers(queryType, refererType, pageCode);
-}
-bool TfrmMain::FillRefererList(const std::string& answer)
-{
-    return statistics_->FillRefererList(answer);
-}
-bool TfrmMain::DeletePages(const std::string& deleteList)
-{
-    return statistics_->DeletePages(deleteList);
-}
 void TfrmMain::CheckForUpdate(bool Silent)
 {
     updates_->CheckForUpdate(Silent);
@@ -357,74 +319,11 @@ void TfrmMain::ShowMessageHint(const std::string& text)
 {
     news_->ShowMessageHint(text);
 }
-void TfrmMain::btnRevfreshSegmentsClick()
-{
-    statistics_->btnRevfreshSegmentsClick();
-}
-void TfrmMain::btnSSelectAllClick()
-{
-    statistics_->btnSSelectAllClick();
-}
-void TfrmMain::btnSClearAllClick()
-{
-    statistics_->btnSClearAllClick();
-}
-void TfrmMain::lvwPagesSelectItem(int row, bool selected)
-{
-    statistics_->lvwPagesSelectItem(row, selected);
-}
-void TfrmMain::cbxQueryTypeChange()
-{
-    statistics_->cbxQueryTypeChange();
-}
-void TfrmMain::cbxRefTypeChange()
-{
-    statistics_->cbxRefTypeChange();
-}
-void TfrmMain::btnDeleteSegClick()
-{
-    statistics_->btnDeleteSegClick();
-}
-void TfrmMain::bsSkinButton4Click()
-{
-    statistics_->bsSkinButton4Click();
-}
-void TfrmMain::edtPageFilterChange()
-{
-    listCommands_->edtPageFilterChange();
-}
-void TfrmMain::lvwPagesContextPopup(const QPoint& position)
-{
-    listCommands_->lvwPagesContextPopup(position);
-}
-void TfrmMain::lvwReferersContextPopup(const QPoint& position)
-{
-    listCommands_->lvwReferersContextPopup(position);
-}
-
-void TfrmMain::btnHistoryClick()
-{
-    ShowHistory(PagesForHistory(*lvwPages));
-}
-void TfrmMain::ShowHistory(const std::vector<HistoryPage>& pages)
-{
-    TfrmHistory window(pages,
-        {&IdHTTP1, ServerSettings.siteUrl, &msgMain, context_.chooseSaveFile, context_.clock,
-            TimeZoneNamed(context_.timeZone)},
-        this);
-    ShowModal(window);
-}
-
 void TfrmMain::SetCommandsEnabled(bool enabled)
 {
-    for (QWidget* command :
-        std::initializer_list<QWidget*>{btnSimple, btnPrepareWebPages, btnNews, bsSkinSpeedButton1, btnSSelectAll,
-            btnSClearAll, btnDeleteSeg, bsSkinButton4, btnRevfreshSegments, btnHistory, cbxQueryType, cbxRefType})
+    for (QWidget* command : std::initializer_list<QWidget*>{btnSimple, btnPrepareWebPages, btnNews, bsSkinSpeedButton1})
         command->setEnabled(enabled);
-    // The page list keeps its focus; it only refuses to move its selection.
-    lvwPages->SetBusy(!enabled);
-    if (listCommands_)
-        listCommands_->SetCommandsEnabled(enabled);
+    statistics_->SetCommandsEnabled(enabled);
 }
 
 void TfrmMain::OpenContentLink(const std::string& address)

@@ -27,13 +27,11 @@ class QStackedWidget;
 class QTextBrowser;
 class QTimer;
 class QToolButton;
-class TLinkListView;
-class TListCommands;
 class TMessageHint;
 class TNewsCommands;
 class TStartupChecks;
-class TStatistics;
-struct HistoryPage;
+class TStatisticsPanel;
+class TStatusBar;
 class TPagePreparation;
 class TUpdateCheck;
 struct BrandingText;
@@ -71,28 +69,10 @@ public:
     QFrame* panBanner;
     QLabel* imgBanner;
     QLabel* gifBanner;
-    // Statistics.
-    QLineEdit* edtPageFilter;
-    QLabel* lblPageFilter;
-    TLinkListView* lvwPages;
-    QPushButton* btnSSelectAll;
-    QPushButton* btnSClearAll;
-    QPushButton* btnDeleteSeg;
-    QPushButton* bsSkinButton4;
-    QPushButton* btnRevfreshSegments;
-    QPushButton* btnHistory;
-    QLabel* lblTotalHits;
-    QSplitter* splitter;
-    TLinkListView* lvwReferers;
-    QComboBox* cbxQueryType;
-    QComboBox* cbxRefType;
-    QLabel* lblRefersHits;
     // Links and status bar.
     QFrame* panLinks;
     QLabel* lblLink1URL;
     QLabel* lblLink2URL;
-    QLabel* MainStatusPanel;
-    QProgressBar* MainGauge;
     QTimer* Timer1;
     TMessageHint* LMDMessageHint1;
 
@@ -100,6 +80,11 @@ public:
     net::HttpClient IdHTTP1;
 
     const AppContext& Context() const { return context_; }
+
+    // The hit statistics of the site, with their own controls.
+    TStatisticsPanel& Statistics() { return *statistics_; }
+    // The status bar, where long work says what it does.
+    TStatusBar& StatusBar() { return *statusBar_; }
 
     // Handlers, by the control and event they belong to.
     void FormCreate();
@@ -115,18 +100,6 @@ public:
     void Timer1Timer();
     void btnSimpleClick();
     void btnPrepareWebPagesClick();
-    void btnRevfreshSegmentsClick();
-    void btnSSelectAllClick();
-    void btnSClearAllClick();
-    void lvwPagesSelectItem(int row, bool selected);
-    void cbxQueryTypeChange();
-    void cbxRefTypeChange();
-    void btnDeleteSegClick();
-    void bsSkinButton4Click();
-    void edtPageFilterChange();
-    void lvwPagesContextPopup(const QPoint& position);
-    void lvwReferersContextPopup(const QPoint& position);
-    void btnHistoryClick();
 
     void imgBannerClick();
     void gifBannerClick();
@@ -143,19 +116,6 @@ public:
     std::string GetIncludePath();
     void CollectPageFiles(const std::string& folder, bool subFolders);
 
-    // Hit statistics.
-    bool CheckServer();
-    bool RefreshPages();
-    bool FillPageList(const std::string& answer);
-    bool LoadReferers(int queryType, int refererType, const std::string& pageCode);
-    bool FillRefererList(const std::string& answer);
-    bool DeletePages(const std::string& deleteList);
-    // The History window over these pages, or over the whole site when none are given.
-    void ShowHistory(const std::vector<HistoryPage>& pages);
-
-    // Filtering, copying and exporting the lists, their menus and keys.
-    TListCommands& ListCommands() { return *listCommands_; }
-
     // News and updates.
     void CheckForUpdate(bool Silent);
     void ShowMessageHint(const std::string& text);
@@ -171,7 +131,6 @@ protected:
 private:
     void BuildWindow();
     QWidget* BuildMainPage();
-    QWidget* BuildStatisticsArea();
     QWidget* BuildWelcomePage();
     void CenterBannerViews();
     // The welcome page, banner and link picks, the skin and the icon of a branded start.
@@ -184,8 +143,8 @@ private:
     void ProcessPendingEvents();
 
     AppContext context_;
-    std::unique_ptr<TStatistics> statistics_;
-    std::unique_ptr<TListCommands> listCommands_;
+    TStatusBar* statusBar_;
+    TStatisticsPanel* statistics_;
     std::unique_ptr<TPagePreparation> preparation_;
     std::unique_ptr<TNewsCommands> news_;
     std::unique_ptr<TUpdateCheck> updates_;

@@ -4,26 +4,24 @@
 #include "shell/FMain.h"
 
 #include "branding/BrandingView.h"
+#include "history/HistoryPeriods.h"
 #include "platform/Launcher.h"
-#include "ui/LinkListView.h"
+#include "stats/StatisticsPanel.h"
 #include "ui/MessageHint.h"
+#include "ui/NamedControls.h"
 #include "ui/Skin.h"
+#include "ui/StatusBar.h"
 #include "ui/Text.h"
 #include "ui/UnexpectedError.h"
 #include "ui/WindowPlacement.h"
 
-#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
-#include <QSplitter>
 #include <QStackedWidget>
-#include <QStyledItemDelegate>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
@@ -35,21 +33,6 @@ constexpr const char* kAddressProperty = "address";
 
 constexpr const char* kDesignLinkCaption = "Google";
 constexpr const char* kDesignLinkUrl = "https://www.google.com/";
-
-QFrame* Bar(const char* name, int height, QWidget* parent)
-{
-    auto* bar = new QFrame(parent);
-    bar->setObjectName(QString::fromLatin1(name));
-    bar->setFixedHeight(height);
-    return bar;
-}
-
-QPushButton* TextButton(const char* name, const char* caption, QWidget* parent)
-{
-    auto* button = new QPushButton(QString::fromLatin1(caption), parent);
-    button->setObjectName(QString::fromLatin1(name));
-    return button;
-}
 
 // A round badge with one sign on it, drawn here so the toolbar looks the same everywhere.
 QIcon BadgeIcon(const QString& sign, const QColor& colour)
@@ -80,14 +63,6 @@ QToolButton* PictureButton(const char* name, const char* hint, const QIcon& pict
     button->setFixedSize(41, 34);
     button->setAutoRaise(true);
     return button;
-}
-
-// Under a style sheet the combo box's own menu delegate paints the current item with the
-// sheet's background and the highlight's text colour, which may be the same: white on white
-// under our skin. The list view's delegate follows the view's selection colours instead.
-void UseReadableDropDown(QComboBox* box)
-{
-    box->setItemDelegate(new QStyledItemDelegate(box));
 }
 
 // Enter and the keypad's Enter on the welcome page press its button. The main window is no
@@ -243,30 +218,27 @@ QWidget* TfrmMain::BuildMainPage()
     linksLayout->addStretch();
     linksLayout->addWidget(lblLink2URL);
 
-    auto* statusBar = Bar("statusBar", 17, page);
-    MainStatusPanel = new QLabel(statusBar);
-    MainStatusPanel->setObjectName(QStringLiteral("MainStatusPanel"));
-    // A long status text is cut at the window's edge instead of widening the window.
-    MainStatusPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    MainGauge = new QProgressBar(statusBar);
-    MainGauge->setObjectName(QStringLiteral("MainGauge"));
-    MainGauge->setFixedWidth(130);
-    MainGauge->setRange(0, 100);
-    MainGauge->setValue(0);
-    MainGauge->setTextVisible(true);
-    auto* statusLayout = new QHBoxLayout(statusBar);
-    statusLayout->setContentsMargins(4, 0, 2, 0);
-    statusLayout->addWidget(MainStatusPanel, 1);
-    statusLayout->addWidget(MainGauge);
+    statusBar_ = new TStatusBar(page);
+    statistics_ = new TStatisticsPanel({.http = IdHTTP1,
+                                           .settings = [this]() -> const ::ServerSettings& { return ServerSettings; },
+                                           .messages = msgMain,
+                                           .statusBar = *statusBar_,
+                                           .launcher = *context_.launcher,
+                                           .chooseSaveFile = context_.chooseSaveFile,
+                                           .showModal = [this](QDialog& dialog) { return ShowModal(dialog); },
+                                           .clock = context_.clock,
+                                           .zone = TimeZoneNamed(context_.timeZone),
+                                           .processPendingEvents = [this] { ProcessPendingEvents(); }},
+        page);
 
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(toolbar);
     layout->addWidget(panBanner);
-    layout->addWidget(BuildStatisticsArea(), 1);
+    layout->addWidget(statistics_, 1);
     layout->addWidget(panLinks);
-    layout->addWidget(statusBar);
+    layout->addWidget(statusBar_);
 
     connect(btnSimple, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnSimpleClick));
     connect(btnPrepareWebPages, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnPrepareWebPagesClick));
@@ -276,129 +248,4 @@ QWidget* TfrmMain::BuildMainPage()
     connect(bsSkinSpeedButton1, &QToolButton::clicked, this, Guarded(this, &TfrmMain::btnUpdateClick));
     connect(bsSkinSpeedButton2, &QToolButton::clicked, this, Guarded(this, &TfrmMain::btnHelpClick));
     return page;
-}
-
-QWidget* TfrmMain::BuildStatisticsArea()
-{
-    auto* area = new QWidget;
-    auto* header = new QLabel(
-        QStringLiteral(
-            "Once you prepare your web pages and upload to your server, you can check here the statistics of "
-            "hits. Selecting one Web Page URL you can view details about the refers websites in the lower "
-            "section."),
-        area);
-    header->setObjectName(QStringLiteral("statisticsHeader"));
-    header->setWordWrap(true);
-    header->setFixedHeight(43);
-
-    // Upper block: the filter, the page list and its bar.
-    auto* pagesBlock = new QWidget;
-    auto* filterBar = Bar("filterBar", 30, pagesBlock);
-    edtPageFilter = new QLineEdit(filterBar);
-    edtPageFilter->setObjectName(QStringLiteral("edtPageFilter"));
-    edtPageFilter->setPlaceholderText(QStringLiteral("Filter pages"));
-    edtPageFilter->setClearButtonEnabled(true);
-    edtPageFilter->setFixedWidth(300);
-    lblPageFilter = new QLabel(filterBar);
-    lblPageFilter->setObjectName(QStringLiteral("lblPageFilter"));
-    auto* filterBarLayout = new QHBoxLayout(filterBar);
-    filterBarLayout->setContentsMargins(4, 3, 8, 3);
-    filterBarLayout->addWidget(edtPageFilter);
-    filterBarLayout->addSpacing(8);
-    filterBarLayout->addWidget(lblPageFilter);
-    filterBarLayout->addStretch();
-    lvwPages = new TLinkListView({{QStringLiteral("Web Page URL"), 400}, {QStringLiteral("Hits"), 100}}, true,
-        QAbstractItemView::SingleSelection, pagesBlock);
-    lvwPages->setObjectName(QStringLiteral("lvwPages"));
-    // A right click opens the menu without selecting: selecting would load that page's referers.
-    lvwPages->SetRightClickSelects(false);
-    auto* listBar = Bar("listBar", 34, pagesBlock);
-    btnSSelectAll = TextButton("btnSSelectAll", "Select All", listBar);
-    btnSClearAll = TextButton("btnSClearAll", "Clear Selection", listBar);
-    btnDeleteSeg = TextButton("btnDeleteSeg", "Delete", listBar);
-    bsSkinButton4 = TextButton("bsSkinButton4", "Delete All", listBar);
-    btnRevfreshSegments = TextButton("btnRevfreshSegments", "Refresh", listBar);
-    btnHistory = TextButton("btnHistory", "History", listBar);
-    lblTotalHits = new QLabel(QStringLiteral("Total: 0 hits"), listBar);
-    lblTotalHits->setObjectName(QStringLiteral("lblTotalHits"));
-    auto* listBarLayout = new QHBoxLayout(listBar);
-    listBarLayout->setContentsMargins(4, 2, 8, 2);
-    for (QPushButton* button :
-        {btnSSelectAll, btnSClearAll, btnDeleteSeg, bsSkinButton4, btnRevfreshSegments, btnHistory})
-        listBarLayout->addWidget(button);
-    listBarLayout->addStretch();
-    listBarLayout->addWidget(lblTotalHits);
-    auto* pagesLayout = new QVBoxLayout(pagesBlock);
-    pagesLayout->setContentsMargins(0, 0, 0, 0);
-    pagesLayout->setSpacing(0);
-    pagesLayout->addWidget(filterBar);
-    pagesLayout->addWidget(lvwPages, 1);
-    pagesLayout->addWidget(listBar);
-
-    // Lower block: the referer list and its bar.
-    auto* referersBlock = new QWidget;
-    lvwReferers = new TLinkListView({{QStringLiteral("Referer Domain"), 350}, {QStringLiteral("Keyword"), 150},
-                                        {QStringLiteral("Type"), 150}, {QStringLiteral("Hits"), 100}},
-        false, QAbstractItemView::ExtendedSelection, referersBlock);
-    lvwReferers->setObjectName(QStringLiteral("lvwReferers"));
-    auto* refererBar = Bar("refererBar", 46, referersBlock);
-    cbxQueryType = new QComboBox(refererBar);
-    cbxQueryType->setObjectName(QStringLiteral("cbxQueryType"));
-    cbxQueryType->addItems({QStringLiteral("None"), QStringLiteral("Domains"), QStringLiteral("Keywords")});
-    cbxRefType = new QComboBox(refererBar);
-    cbxRefType->setObjectName(QStringLiteral("cbxRefType"));
-    cbxRefType->addItems({QStringLiteral("No Advertising Sites"), QStringLiteral("Advertising Sites")});
-    for (QComboBox* box : {cbxQueryType, cbxRefType})
-        UseReadableDropDown(box);
-    lblRefersHits = new QLabel(QStringLiteral("Total: 0 hits"), refererBar);
-    lblRefersHits->setObjectName(QStringLiteral("lblRefersHits"));
-    auto* refererBarLayout = new QHBoxLayout(refererBar);
-    refererBarLayout->setContentsMargins(6, 4, 8, 4);
-    refererBarLayout->addWidget(new QLabel(QStringLiteral("Group Referers by:"), refererBar));
-    refererBarLayout->addWidget(cbxQueryType);
-    refererBarLayout->addSpacing(16);
-    refererBarLayout->addWidget(new QLabel(QStringLiteral("Referer Type:"), refererBar));
-    refererBarLayout->addWidget(cbxRefType);
-    refererBarLayout->addStretch();
-    refererBarLayout->addWidget(lblRefersHits);
-    auto* referersLayout = new QVBoxLayout(referersBlock);
-    referersLayout->setContentsMargins(0, 0, 0, 0);
-    referersLayout->setSpacing(0);
-    referersLayout->addWidget(lvwReferers, 1);
-    referersLayout->addWidget(refererBar);
-
-    splitter = new QSplitter(Qt::Vertical, area);
-    splitter->setObjectName(QStringLiteral("splitter"));
-    splitter->setHandleWidth(10);
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(pagesBlock);
-    splitter->addWidget(referersBlock);
-    splitter->setStretchFactor(0, 0);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({179 + filterBar->height(), 200});
-
-    auto* layout = new QVBoxLayout(area);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(header);
-    layout->addWidget(splitter, 1);
-
-    connect(btnRevfreshSegments, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnRevfreshSegmentsClick));
-    connect(btnSSelectAll, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnSSelectAllClick));
-    connect(btnSClearAll, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnSClearAllClick));
-    connect(btnDeleteSeg, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnDeleteSegClick));
-    connect(bsSkinButton4, &QPushButton::clicked, this, Guarded(this, &TfrmMain::bsSkinButton4Click));
-    connect(btnHistory, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnHistoryClick));
-    connect(lvwPages, &TLinkListView::RowSelectionChanged, this, Guarded(this, &TfrmMain::lvwPagesSelectItem));
-    connect(cbxQueryType, &QComboBox::currentIndexChanged, this, Guarded(this, &TfrmMain::cbxQueryTypeChange));
-    connect(cbxRefType, &QComboBox::currentIndexChanged, this, Guarded(this, &TfrmMain::cbxRefTypeChange));
-    connect(edtPageFilter, &QLineEdit::textChanged, this, Guarded(this, &TfrmMain::edtPageFilterChange));
-    for (TLinkListView* list : {lvwPages, lvwReferers})
-        list->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(lvwPages, &QWidget::customContextMenuRequested, this, Guarded(this, &TfrmMain::lvwPagesContextPopup));
-    connect(lvwReferers, &QWidget::customContextMenuRequested, this, Guarded(this, &TfrmMain::lvwReferersContextPopup));
-    auto openCell = [this](const std::string& text) { context_.launcher->ShellOpen(text); };
-    lvwPages->OnOpenLink = openCell;
-    lvwReferers->OnOpenLink = openCell;
-    return area;
 }

@@ -1,7 +1,8 @@
+#include "counter/CounterErrors.h"
 #include "history/FHistory.h"
 #include "shell/FMain.h"
 #include "stats/ListCommands.h"
-#include "stats/Statistics.h"
+#include "stats/StatisticsPanel.h"
 #include "support/FakeLauncher.h"
 #include "support/RecordingServer.h"
 #include "support/TempDir.h"
@@ -105,7 +106,7 @@ protected:
     void OpenHistory(std::function<void(TfrmHistory&)> check)
     {
         look = std::move(check);
-        window->btnHistory->click();
+        window->Statistics().btnHistory->click();
         look = nullptr;
     }
 
@@ -120,8 +121,8 @@ protected:
 
     int RowOf(const std::string& caption) const
     {
-        for (int i = 0; i < window->lvwPages->RowCount(); ++i)
-            if (window->lvwPages->Cell(i, 0) == caption)
+        for (int i = 0; i < window->Statistics().lvwPages->RowCount(); ++i)
+            if (window->Statistics().lvwPages->Cell(i, 0) == caption)
                 return i;
         return -1;
     }
@@ -162,12 +163,13 @@ std::string KnownHours()
 
 TEST_F(History, TheButtonFollowsRefreshAndAsksForTheChosenPagesOnTheWire)
 {
-    EXPECT_EQ(window->btnHistory->text(), "History");
-    EXPECT_EQ(window->btnHistory->parentWidget(), window->btnRevfreshSegments->parentWidget());
+    EXPECT_EQ(window->Statistics().btnHistory->text(), "History");
+    EXPECT_EQ(
+        window->Statistics().btnHistory->parentWidget(), window->Statistics().btnRevfreshSegments->parentWidget());
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    EXPECT_GT(window->btnHistory->x(), window->btnRevfreshSegments->x());
-    EXPECT_LT(window->btnHistory->x(), window->lblTotalHits->x());
+    EXPECT_GT(window->Statistics().btnHistory->x(), window->Statistics().btnRevfreshSegments->x());
+    EXPECT_LT(window->Statistics().btnHistory->x(), window->Statistics().lblTotalHits->x());
 
     answers["5:all"] = ServerAnswer::Text("OK");
     answers["5:18"] = ServerAnswer::Text("OK");
@@ -176,12 +178,12 @@ TEST_F(History, TheButtonFollowsRefreshAndAsksForTheChosenPagesOnTheWire)
     const auto caption = [&](TfrmHistory& history) { captions.push_back(history.windowTitle()); };
 
     OpenHistory(caption); // nothing loaded: the whole site
-    ASSERT_TRUE(window->RefreshPages());
+    ASSERT_TRUE(window->Statistics().RefreshPages());
     OpenHistory(caption); // nothing chosen: the whole site
-    window->lvwPages->SelectRow(RowOf("/b.php"));
+    window->Statistics().lvwPages->SelectRow(RowOf("/b.php"));
     OpenHistory(caption); // the selected page
-    window->lvwPages->SetChecked(RowOf("/a.php"), true);
-    window->lvwPages->SetChecked(RowOf("/c.php"), true);
+    window->Statistics().lvwPages->SetChecked(RowOf("/a.php"), true);
+    window->Statistics().lvwPages->SetChecked(RowOf("/c.php"), true);
     OpenHistory(caption); // the checked pages win over the selected one
 
     EXPECT_EQ(captions,
@@ -199,10 +201,10 @@ TEST_F(History, TheButtonFollowsRefreshAndAsksForTheChosenPagesOnTheWire)
 TEST_F(History, ThePageMenuOpensTheHistoryOfItsRowAlone)
 {
     answers["5:18"] = ServerAnswer::Text("OK");
-    ASSERT_TRUE(window->RefreshPages());
+    ASSERT_TRUE(window->Statistics().RefreshPages());
     // The checked pages are not asked for: the menu belongs to one row.
-    window->lvwPages->SetChecked(RowOf("/a.php"), true);
-    std::unique_ptr<QMenu> menu = window->ListCommands().PageMenu(RowOf("/b.php"));
+    window->Statistics().lvwPages->SetChecked(RowOf("/a.php"), true);
+    std::unique_ptr<QMenu> menu = window->Statistics().ListCommands().PageMenu(RowOf("/b.php"));
     QAction* history = nullptr;
     for (QAction* action : menu->actions())
         if (action->text() == "History")
@@ -302,8 +304,8 @@ TEST_F(History, RobotsAreASecondRequestDrawnAsALineForTheWholeSiteOnly)
     });
 
     answers["5:18"] = ServerAnswer::Text("OK");
-    ASSERT_TRUE(window->RefreshPages());
-    window->lvwPages->SelectRow(RowOf("/b.php"));
+    ASSERT_TRUE(window->Statistics().RefreshPages());
+    window->Statistics().lvwPages->SelectRow(RowOf("/b.php"));
     OpenHistory([&](TfrmHistory& history) { EXPECT_FALSE(history.chkRobots->isVisible()); });
 }
 
@@ -340,7 +342,7 @@ TEST_P(HistoryOutcome, AnswersWithoutHoursAreSaidInTheWindowWithoutAMessageBox)
         EXPECT_TRUE(history.cbxRange->isEnabled());
     });
     EXPECT_TRUE(messages.empty());
-    EXPECT_TRUE(window->btnHistory->isEnabled());
+    EXPECT_TRUE(window->Statistics().btnHistory->isEnabled());
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, HistoryOutcome,
@@ -429,8 +431,9 @@ TEST_F(History, WhileARequestWaitsTheCommandsAreHeldAndClosingEndsIt)
         // Runs inside the waiting request, which keeps the windows going.
         QTimer::singleShot(300ms, &history, [&] {
             heldWhileWaiting = history.lblStatus->text() == "Getting data..." && window->IdHTTP1.Busy()
-                && !window->btnHistory->isEnabled() && !window->btnRevfreshSegments->isEnabled()
-                && !history.cbxRange->isEnabled() && !history.chkRobots->isEnabled();
+                && !window->Statistics().btnHistory->isEnabled()
+                && !window->Statistics().btnRevfreshSegments->isEnabled() && !history.cbxRange->isEnabled()
+                && !history.chkRobots->isEnabled();
             closedAt = std::chrono::steady_clock::now();
             history.reject();
         });
@@ -439,6 +442,6 @@ TEST_F(History, WhileARequestWaitsTheCommandsAreHeldAndClosingEndsIt)
         EXPECT_LT(std::chrono::steady_clock::now() - closedAt, 5s);
     });
     EXPECT_TRUE(heldWhileWaiting);
-    EXPECT_TRUE(window->btnHistory->isEnabled());
+    EXPECT_TRUE(window->Statistics().btnHistory->isEnabled());
     EXPECT_TRUE(messages.empty());
 }

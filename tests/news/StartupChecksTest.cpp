@@ -1,5 +1,6 @@
 #include "news/NewsCommands.h"
 #include "news/NewsFixture.h"
+#include "stats/StatisticsPanel.h"
 #include "ui/LinkListView.h"
 #include "ui/MessageHint.h"
 
@@ -32,7 +33,8 @@ protected:
         auto window = Open(branding, true);
         window->show();
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return server.RequestCount() >= requests && window->btnRevfreshSegments->isEnabled(); }, 20000));
+            [&] { return server.RequestCount() >= requests && window->Statistics().btnRevfreshSegments->isEnabled(); },
+            20000));
         EXPECT_FALSE(window->Timer1->isActive());
         return window;
     }
@@ -81,7 +83,7 @@ TEST_P(StartupWhateverTheNewsServerSays, RunsTheThreeChecksInOrder)
     EXPECT_EQ(server.Requests()[0].Fields(),
         (FieldList{{"memusername", "pub-7"}, {"prodcode", "TW-100"}, {"prodtype", "BG"}, {"conttype", "lastcode"},
             {"newstarget", "UA"}, {"something", ""}}));
-    EXPECT_EQ(window->lvwPages->RowCount(), 2);
+    EXPECT_EQ(window->Statistics().lvwPages->RowCount(), 2);
     EXPECT_TRUE(messages.empty());
     EXPECT_FALSE(window->LMDMessageHint1->IsShowing());
 }
@@ -131,8 +133,8 @@ TEST_F(Startup, TheCommandsAreHeldBackWhileAStartupRequestRuns)
         if (server.RequestCount() != 1 || !window)
             return;
         sawNewsRequestRunning = true;
-        for (QWidget* command : std::initializer_list<QWidget*>{
-                 window->btnNews, window->bsSkinSpeedButton1, window->btnRevfreshSegments, window->btnSimple})
+        for (QWidget* command : std::initializer_list<QWidget*>{window->btnNews, window->bsSkinSpeedButton1,
+                 window->Statistics().btnRevfreshSegments, window->btnSimple})
             commandsHeldBack = commandsHeldBack && !command->isEnabled();
     });
     watch.start();
@@ -244,6 +246,9 @@ TEST_F(Startup, NoCheckRunsWhileAWelcomePageIsOpen)
 
     window->bsSkinButton1->click();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return server.RequestCount() >= kAllSteps.size() && window->btnRevfreshSegments->isEnabled(); }, 20000));
+        [&] {
+            return server.RequestCount() >= kAllSteps.size() && window->Statistics().btnRevfreshSegments->isEnabled();
+        },
+        20000));
     EXPECT_EQ(Steps(), kAllSteps);
 }

@@ -4,6 +4,7 @@
 #include "container/SevenZip.h"
 #include "shell/FAbout.h"
 #include "shell/FMain.h"
+#include "stats/StatisticsPanel.h"
 #include "support/AppContextBuilder.h"
 #include "support/FakeLauncher.h"
 #include "support/GifWriter.h"
@@ -11,6 +12,7 @@
 #include "support/TempDir.h"
 #include "ui/LinkListView.h"
 #include "ui/Skin.h"
+#include "ui/StatusBar.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -213,7 +215,7 @@ TEST_F(BrandedWindow, WelcomePageLeadsToTheMainPageOnceAndStartsTheTimer)
 
             // No way back: Enter on the main page leaves it where it is and starts nothing.
             window->Timer1->stop();
-            QTest::keyClick(window->lvwPages, Qt::Key_Return);
+            QTest::keyClick(window->Statistics().lvwPages, Qt::Key_Return);
             QTest::keyClick(window.get(), Qt::Key_Enter, Qt::KeypadModifier);
             EXPECT_EQ(window->pgcPrinc->currentWidget(), window->stsMain) << name;
             EXPECT_FALSE(window->Timer1->isActive()) << name;
@@ -621,7 +623,7 @@ TEST_F(BrandedWindow, EveryDropDownItemStaysReadableUnderEverySkin)
         window->Timer1->stop();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        for (QComboBox* box : {window->cbxQueryType, window->cbxRefType}) {
+        for (QComboBox* box : {window->Statistics().cbxQueryType, window->Statistics().cbxRefType}) {
             box->showPopup();
             QAbstractItemView* view = box->view();
             // A loaded machine (a sanitizer build next to other work) can take longer than the

@@ -3,6 +3,7 @@
 #include "site/FPrepare.h"
 #include "site/FSettings.h"
 #include "site/SettingsFiles.h"
+#include "stats/StatisticsPanel.h"
 #include "support/AppContextBuilder.h"
 #include "support/FakeLauncher.h"
 #include "support/MessageRecorder.h"
@@ -11,6 +12,7 @@
 #include "support/TempDir.h"
 #include "support/TestMain.h"
 #include "ui/LinkListView.h"
+#include "ui/StatusBar.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -101,19 +103,19 @@ TEST_F(MainWindow, OpensOnTheMainPageWithEveryControlWhenNotBranded)
         EXPECT_EQ(button->size(), QSize(41, 34));
         EXPECT_TRUE(button->isVisible());
     }
-    EXPECT_EQ(window->lblTotalHits->text(), "Total: 0 hits");
-    EXPECT_EQ(window->lblRefersHits->text(), "Total: 0 hits");
-    EXPECT_EQ(window->cbxQueryType->currentText(), "None");
-    EXPECT_EQ(window->cbxRefType->currentText(), "No Advertising Sites");
-    EXPECT_EQ(window->lvwPages->model()->headerData(0, Qt::Horizontal).toString(), "Web Page URL");
-    EXPECT_EQ(window->lvwReferers->model()->columnCount(), 4);
+    EXPECT_EQ(window->Statistics().lblTotalHits->text(), "Total: 0 hits");
+    EXPECT_EQ(window->Statistics().lblRefersHits->text(), "Total: 0 hits");
+    EXPECT_EQ(window->Statistics().cbxQueryType->currentText(), "None");
+    EXPECT_EQ(window->Statistics().cbxRefType->currentText(), "No Advertising Sites");
+    EXPECT_EQ(window->Statistics().lvwPages->model()->headerData(0, Qt::Horizontal).toString(), "Web Page URL");
+    EXPECT_EQ(window->Statistics().lvwReferers->model()->columnCount(), 4);
     EXPECT_TRUE(window->panBanner->isVisible());
     EXPECT_EQ(window->panBanner->height(), 65);
     EXPECT_TRUE(window->panLinks->isVisible());
     EXPECT_TRUE(window->lblLink1URL->text().contains("Google"));
     EXPECT_TRUE(window->lblLink2URL->text().contains("Google"));
-    EXPECT_EQ(window->MainGauge->width(), 130);
-    EXPECT_EQ(window->splitter->handleWidth(), 10);
+    EXPECT_EQ(window->StatusBar().MainGauge->width(), 130);
+    EXPECT_EQ(window->Statistics().splitter->handleWidth(), 10);
 }
 
 TEST_F(MainWindow, OpensCentredOnTheScreen)
@@ -318,8 +320,8 @@ TEST_F(MainWindow, PrepareWebPagesRunsFromTheToolbarAndReportsInTheStatusBar)
     EXPECT_EQ(server.LastRequest().path, "/showmainpath.php");
     EXPECT_EQ(ReadWholeFile(site.File("index.php")), line + "\r\n<html>\r\n");
     EXPECT_EQ(ReadWholeFile(site.File("notes.txt")), "left alone");
-    EXPECT_EQ(window->MainStatusPanel->text(), "Process Completed: 1 files modified");
-    EXPECT_EQ(window->MainGauge->value(), window->MainGauge->maximum());
+    EXPECT_EQ(window->StatusBar().MainStatusPanel->text(), "Process Completed: 1 files modified");
+    EXPECT_EQ(window->StatusBar().MainGauge->value(), window->StatusBar().MainGauge->maximum());
     EXPECT_EQ(window->PageFiles, std::vector<std::string>{site.File("index.php")});
     EXPECT_TRUE(window->btnPrepareWebPages->isEnabled());
 }
