@@ -284,3 +284,32 @@ TEST_F(Statistics, ALinkCellOpensThroughTheShell)
     QTest::mouseClick(panel->lvwPages->viewport(), Qt::LeftButton, {}, cell.center() + QPoint(60, 0));
     EXPECT_EQ(launcher.opened, std::vector<std::string>{"http://site.example/index.php"});
 }
+
+// Two sites side by side, as a window of several sites holds them: one client and one status
+// bar, each panel asking its own counter and showing its own lists.
+TEST_F(Statistics, TwoPanelsOnOneClientShowTheirOwnSites)
+{
+    ServerSettings otherSite;
+    otherSite.siteUrl = server.Url("/other");
+    server.Answer("/other/actions.php", ServerAnswer::Text(R"("9","/elsewhere.php","4"^OK)"));
+    TStatisticsPanel other({.http = http,
+        .settings = [&]() -> const ServerSettings& { return otherSite; },
+        .messages = messageBox,
+        .statusBar = statusBar,
+        .launcher = launcher,
+        .chooseSaveFile = nullptr,
+        .showModal = nullptr,
+        .clock = nullptr,
+        .zone = QTimeZone::utc(),
+        .processPendingEvents = nullptr});
+
+    LoadPages(kTwoPages);
+    ASSERT_TRUE(other.RefreshPages());
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"/contact.php", "/index.php"}));
+    EXPECT_EQ(panel->lblTotalHits->text(), "Total: 262 hits");
+    ASSERT_EQ(other.lvwPages->RowCount(), 1);
+    EXPECT_EQ(other.lvwPages->Cell(0, PageCell::Url), "/elsewhere.php");
+    EXPECT_EQ(other.lblTotalHits->text(), "Total: 4 hits");
+    EXPECT_EQ(server.LastRequest().path, "/other/actions.php");
+    EXPECT_EQ(statusBar.Text(), "");
+}
