@@ -71,15 +71,19 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
         statusBar_->MainStatusPanel, statusBar_->MainGauge, PageFiles, [this] { ProcessPendingEvents(); },
         [this](bool hold) { SetCommandsEnabled(!hold); });
     preparation_->SetShowModal([this](TfrmPrepare& window) { return ShowModal(window); });
-    news_ = std::make_unique<TNewsCommands>(IdHTTP1, BrandingInfo, NewsList, msgMain,
-        LastNewsIdStore{context_.readLastNewsId, context_.writeLastNewsId}, *LMDMessageHint1, this, btnNews,
-        [this](TfrmNews& window) { return ShowModal(window); });
-    news_->OnOpenLink = [this](const std::string& address) { OpenContentLink(address); };
+    news_ = std::make_unique<TNewsCommands>(NewsContext{.http = IdHTTP1,
+        .messages = msgMain,
+        .readLastNewsId = context_.readLastNewsId,
+        .writeLastNewsId = context_.writeLastNewsId,
+        .hint = *LMDMessageHint1,
+        .window = this,
+        .launcher = *context_.launcher,
+        .showModal = [this](QDialog& window) { return ShowModal(window); }});
     updates_ = std::make_unique<TUpdateCheck>(IdHTTP1, context_.programDirectory, context_.updateBaseUrl, kAppVersion,
         msgMain, *context_.launcher, [this] { close(); });
     startupChecks_ = std::make_unique<TStartupChecks>(std::vector<TStartupChecks::Step>{
-        [this] { news_->CheckForNewMessage(); },
-        [this] { CheckForUpdate(true); },
+        [this] { news_->CheckForNewMessage(BrandingInfo, *btnNews); },
+        [this] { updates_->CheckForUpdate(true); },
         [this] {
             if (statistics_->CheckServer())
                 statistics_->RefreshPages();
@@ -256,12 +260,12 @@ void TfrmMain::SetUpRotation(const BrandingText& branding)
 
 void TfrmMain::btnUpdateClick()
 {
-    CheckForUpdate(false);
+    updates_->CheckForUpdate(false);
 }
 
 void TfrmMain::btnNewsClick()
 {
-    news_->btnNewsClick();
+    news_->btnNewsClick(BrandingInfo, NewsList);
 }
 
 void TfrmMain::Timer1Timer()
@@ -311,25 +315,11 @@ void TfrmMain::CollectPageFiles(const std::string& folder, bool subFolders)
     preparation_->CollectPageFiles(folder, subFolders);
 }
 
-void TfrmMain::CheckForUpdate(bool Silent)
-{
-    updates_->CheckForUpdate(Silent);
-}
-void TfrmMain::ShowMessageHint(const std::string& text)
-{
-    news_->ShowMessageHint(text);
-}
 void TfrmMain::SetCommandsEnabled(bool enabled)
 {
     for (QWidget* command : std::initializer_list<QWidget*>{btnSimple, btnPrepareWebPages, btnNews, bsSkinSpeedButton1})
         command->setEnabled(enabled);
     statistics_->SetCommandsEnabled(enabled);
-}
-
-void TfrmMain::OpenContentLink(const std::string& address)
-{
-    if (IsWebOrMailAddress(address))
-        OpenUrl(address, *context_.launcher);
 }
 
 void TfrmMain::OpenLinkLabel(const QLabel* label)

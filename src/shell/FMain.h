@@ -116,10 +116,6 @@ public:
     std::string GetIncludePath();
     void CollectPageFiles(const std::string& folder, bool subFolders);
 
-    // News and updates.
-    void CheckForUpdate(bool Silent);
-    void ShowMessageHint(const std::string& text);
-
     // Holds back every command that could start a request or a run, and gives them back.
     void SetCommandsEnabled(bool enabled);
 
@@ -136,9 +132,6 @@ private:
     // The welcome page, banner and link picks, the skin and the icon of a branded start.
     void SetUpRotation(const BrandingText& branding);
     void OpenLinkLabel(const QLabel* label);
-    // A link clicked on the welcome page or in a news item: to the browser, when it is one
-    // the browser should have.
-    void OpenContentLink(const std::string& address);
     int ShowModal(class QDialog& dialog);
     void ProcessPendingEvents();
 

@@ -6,6 +6,7 @@
 #include "branding/BrandingView.h"
 #include "history/HistoryPeriods.h"
 #include "platform/Launcher.h"
+#include "shell/UUtils.h"
 #include "stats/StatisticsPanel.h"
 #include "ui/MessageHint.h"
 #include "ui/NamedControls.h"
@@ -147,8 +148,9 @@ QWidget* TfrmMain::BuildWelcomePage()
     prfWelcome->setObjectName(QStringLiteral("prfWelcome"));
     prfWelcome->setReadOnly(true);
     prfWelcome->setOpenLinks(false);
-    connect(prfWelcome, &QTextBrowser::anchorClicked, this,
-        [this](const QUrl& address) { RunGuarded([&] { OpenContentLink(FromUser(address.toString())); }); });
+    connect(prfWelcome, &QTextBrowser::anchorClicked, this, [this](const QUrl& address) {
+        RunGuarded([&] { OpenContentLink(FromUser(address.toString()), *context_.launcher); });
+    });
 
     auto* bottom = Bar("bottomBar", 39, page);
     bsSkinButton1 = TextButton("bsSkinButton1", "Thanks, just show me the main application", bottom);

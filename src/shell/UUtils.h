@@ -15,6 +15,10 @@ class Launcher;
 // Opens the address in the web browser. False only when no browser is registered; the
 // address is the browser's only argument and the browser is not waited for.
 bool OpenUrl(const std::string& address, platform::Launcher& launcher);
+// Opens an address clicked in content a server sent (a welcome page, a news item) in the web
+// browser when it is a web or mail address, which is all the browser should be given; false,
+// with nothing started, for anything else.
+bool OpenContentLink(const std::string& address, platform::Launcher& launcher);
 
 // The branding file's container, with the program's fixed password. Both throw
 // std::runtime_error when the source cannot be opened or the destination cannot be created;

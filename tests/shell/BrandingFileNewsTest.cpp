@@ -1,7 +1,7 @@
 // The news features against a real branding file beside the program.
 #include "branding/BrandingFile.h"
 #include "news/FNews.h"
-#include "news/NewsFixture.h"
+#include "shell/StartedWindow.h"
 #include "ui/MessageHint.h"
 
 #include <QTest>
@@ -15,7 +15,7 @@ std::string Tag(const std::string& key, const std::string& value)
     return "<%%" + key + "%%>" + value + "<%%/" + key + "%%>\r\n";
 }
 
-class BrandingFileNews : public BrandedWindow {
+class BrandingFileNews : public StartedWindow {
 protected:
     BrandingFileNews()
     {
@@ -58,5 +58,5 @@ TEST_F(BrandingFileNews, TheBalloonComparesWithTheStoredIdAndReadingAnItemRewrit
     const auto file = ReadBrandingFile(folder.Path().string());
     ASSERT_TRUE(file && file->authentic);
     EXPECT_EQ(ReadBrandingText(BrandingLines(file->plain)).BrandingInfo.ApplicationName, "Counter Pro");
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(messages.shown.empty());
 }

@@ -1,5 +1,4 @@
-#include "news/NewsCommands.h"
-#include "news/NewsFixture.h"
+#include "shell/StartedWindow.h"
 #include "stats/StatisticsPanel.h"
 #include "ui/LinkListView.h"
 #include "ui/MessageHint.h"
@@ -17,7 +16,7 @@ const std::vector<std::string> kAllSteps{"POST /news/getlastnews.php lastcode",
     "GET /liveupdate/tallywick/mainappupdate.inf", "POST /counter/actions.php 1", "POST /counter/actions.php 3"};
 
 // The main window started as the program starts it, against the one loopback server.
-class Startup : public BrandedWindow {
+class Startup : public StartedWindow {
 protected:
     Startup()
     {
@@ -84,7 +83,7 @@ TEST_P(StartupWhateverTheNewsServerSays, RunsTheThreeChecksInOrder)
         (FieldList{{"memusername", "pub-7"}, {"prodcode", "TW-100"}, {"prodtype", "BG"}, {"conttype", "lastcode"},
             {"newstarget", "UA"}, {"something", ""}}));
     EXPECT_EQ(window->Statistics().lvwPages->RowCount(), 2);
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(messages.shown.empty());
     EXPECT_FALSE(window->LMDMessageHint1->IsShowing());
 }
 
@@ -108,7 +107,7 @@ TEST_F(Startup, AFailedServerCheckLoadsNoPages)
     auto window = Start(Branding("Free"), 2);
     QTest::qWait(100);
     EXPECT_EQ(Steps(), std::vector<std::string>(kAllSteps.begin() + 1, kAllSteps.end() - 1));
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(Startup, AProgramDirectoryWithoutWriteAccessGoesOnToTheServerCheck)
@@ -118,7 +117,7 @@ TEST_F(Startup, AProgramDirectoryWithoutWriteAccessGoesOnToTheServerCheck)
     auto window = Start(Branding("Free"), 2);
     EXPECT_EQ(Steps(), std::vector<std::string>(kAllSteps.begin() + 2, kAllSteps.end()));
     EXPECT_TRUE(UnexpectedErrorsSeen().empty());
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(Startup, TheCommandsAreHeldBackWhileAStartupRequestRuns)
@@ -166,13 +165,13 @@ TEST_F(Startup, AnAcceptedUpdateEndsTheChecksAndADeclinedOneGoesOn)
     WriteWholeFile(folder.File("Updater.exe"), "#!/bin/sh\n");
     {
         auto window = Start(Branding("Free"), 1);
-        ASSERT_EQ(messages.size(), 2u);
+        ASSERT_EQ(messages.shown.size(), 2u);
         EXPECT_EQ(launcher.startedWith.size(), 1u);
         EXPECT_FALSE(window->isVisible());
         QTest::qWait(100);
         EXPECT_EQ(Steps(), std::vector<std::string>{kAllSteps[1]});
     }
-    answers = {true, false};
+    messages.answers = {true, false};
     auto window = Start(Branding("Free"), 4);
     EXPECT_EQ(launcher.startedWith.size(), 1u);
     EXPECT_TRUE(window->isVisible());
@@ -181,55 +180,13 @@ TEST_F(Startup, AnAcceptedUpdateEndsTheChecksAndADeclinedOneGoesOn)
         std::vector<std::string>(kAllSteps.begin() + 1, kAllSteps.end()));
 }
 
-namespace {
-
-struct BalloonCase {
-    const char* name;
-    std::string reply;
-    std::string stored;
-    bool shown;
-};
-
-void PrintTo(const BalloonCase& value, std::ostream* out)
-{
-    *out << Shown(value.reply) << " after " << Shown(value.stored);
-}
-
-class StartupBalloon : public Startup, public testing::WithParamInterface<BalloonCase> { };
-
-} // namespace
-
-TEST_P(StartupBalloon, ShowsOnlyForAnIdAboveTheOneReadLast)
-{
-    AnswerNews("getlastnews.php", ServerAnswer::Text(GetParam().reply));
-    storedNewsId = GetParam().stored;
-    auto window = Start(Branding("Master"), kAllSteps.size());
-    EXPECT_EQ(window->LMDMessageHint1->IsShowing(), GetParam().shown);
-    if (GetParam().shown) {
-        EXPECT_EQ(window->LMDMessageHint1->Text().left(23), "You've Got A Message!\r\n");
-        EXPECT_EQ(window->LMDMessageHint1->TipPoint(), NewsButtonCentre(*window));
-    }
-    EXPECT_TRUE(writtenNewsIds.empty());
-    EXPECT_EQ(storedNewsId, GetParam().stored);
-    EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(Steps(), kAllSteps);
-}
-
-INSTANTIATE_TEST_SUITE_P(Ids, StartupBalloon,
-    testing::Values(BalloonCase{"NothingStored", "5^Hello\xAFOK", "", true},
-        BalloonCase{"SameId", "5^Hello\xAFOK", "5", false}, BalloonCase{"OneAbove", "5^Hello\xAFOK", "4", true},
-        BalloonCase{"BelowStored", "5^Hello\xAFOK", "12", false}, BalloonCase{"OkAlone", "OK", "", false},
-        BalloonCase{"OkAloneNegativeStored", "OK", "-1", true},
-        BalloonCase{"StoredNotANumber", "6^T\xAFOK", "six", true},
-        BalloonCase{"IdNotANumber", "six^T\xAFOK", "", false},
-        BalloonCase{"IdBeyond32Bits", "99999999999^T\xAFOK", "5", false}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 TEST_F(Startup, TheBalloonHoldsTheTitleAsItsSecondLine)
 {
     AnswerNews("getlastnews.php", ServerAnswer::Text("42^Autumn prices\xAFOK"));
     auto window = Start(Branding("Platinum"), kAllSteps.size());
     EXPECT_EQ(window->LMDMessageHint1->Text(), "You've Got A Message!\r\nAutumn prices");
+    EXPECT_EQ(window->LMDMessageHint1->TipPoint(), NewsButtonCentre(*window));
+    EXPECT_TRUE(writtenNewsIds.empty());
     QTest::keyClick(window.get(), Qt::Key_Shift);
     EXPECT_FALSE(window->LMDMessageHint1->IsShowing());
 }
