@@ -29,15 +29,15 @@ struct NewsContext {
     net::HttpClient& http;
     TMessageBox& messages;
     // Where LastNewsId is kept. An empty read gives "" and an empty write stores nothing.
-    std::function<std::string()> readLastNewsId;
-    std::function<void(const std::string&)> writeLastNewsId;
+    std::function<std::string()> readLastNewsId = {};
+    std::function<void(const std::string&)> writeLastNewsId = {};
     // The window's balloon, and the window whose client area holds the "Check News" button.
     TMessageHint& hint;
     QWidget* window;
     // Opens links clicked in a news item.
     platform::Launcher& launcher;
     // Shows the news window modally and gives its result; empty: QDialog::exec.
-    std::function<int(QDialog&)> showModal;
+    std::function<int(QDialog&)> showModal = {};
 };
 
 class TNewsCommands {

@@ -66,10 +66,15 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
     if (!context_.writeLastNewsId)
         context_.writeLastNewsId = [this](const std::string& id) { WriteLastNewsId(context_.programDirectory, id); };
     BuildWindow();
-    preparation_ = std::make_unique<TPagePreparation>(
-        IdHTTP1, ServerSettings, msgMain, context_.chooseFolder, context_.programDirectory, this,
-        statusBar_->MainStatusPanel, statusBar_->MainGauge, PageFiles, [this] { ProcessPendingEvents(); },
-        [this](bool hold) { SetCommandsEnabled(!hold); });
+    preparation_ = std::make_unique<TPagePreparation>(PreparationContext{.client = IdHTTP1,
+        .settings = [this]() -> const ::ServerSettings& { return ServerSettings; },
+        .messages = msgMain,
+        .folderChooser = context_.chooseFolder,
+        .programDirectory = context_.programDirectory,
+        .statusBar = *statusBar_,
+        .parent = this,
+        .pump = [this] { ProcessPendingEvents(); },
+        .holdCommands = [this](bool hold) { SetCommandsEnabled(!hold); }});
     preparation_->SetShowModal([this](TfrmPrepare& window) { return ShowModal(window); });
     news_ = std::make_unique<TNewsCommands>(NewsContext{.http = IdHTTP1,
         .messages = msgMain,
@@ -304,15 +309,7 @@ const std::string& TfrmMain::SettingsDirectory() const
 
 void TfrmMain::btnPrepareWebPagesClick()
 {
-    preparation_->Run();
-}
-std::string TfrmMain::GetIncludePath()
-{
-    return preparation_->GetIncludePath();
-}
-void TfrmMain::CollectPageFiles(const std::string& folder, bool subFolders)
-{
-    preparation_->CollectPageFiles(folder, subFolders);
+    preparation_->Run(PageFiles);
 }
 
 void TfrmMain::SetCommandsEnabled(bool enabled)

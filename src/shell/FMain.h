@@ -112,10 +112,6 @@ public:
     // Where hsettings.dat and config.php are read and written.
     const std::string& SettingsDirectory() const;
 
-    // Web page preparation.
-    std::string GetIncludePath();
-    void CollectPageFiles(const std::string& folder, bool subFolders);
-
     // Holds back every command that could start a request or a run, and gives them back.
     void SetCommandsEnabled(bool enabled);
 

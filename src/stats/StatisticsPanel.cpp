@@ -12,6 +12,7 @@
 #include "ui/UnexpectedError.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -278,9 +279,11 @@ std::vector<HistoryPage> TStatisticsPanel::PagesForHistory() const
 
 void TStatisticsPanel::ShowHistory(const std::vector<HistoryPage>& pages)
 {
+    std::function<std::int64_t()> clock = context_.clock;
+    if (!clock)
+        clock = [] { return QDateTime::currentSecsSinceEpoch(); };
     TfrmHistory history(pages,
-        {&context_.http, SiteUrl(), &context_.messages, context_.chooseSaveFile, context_.clock, context_.zone},
-        window());
+        {&context_.http, SiteUrl(), &context_.messages, context_.chooseSaveFile, clock, context_.zone}, window());
     if (context_.showModal)
         context_.showModal(history);
     else

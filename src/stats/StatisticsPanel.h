@@ -48,14 +48,15 @@ struct StatisticsContext {
     TStatusBar& statusBar;
     // Opens link cells and, in the browser, pages and sites from the lists' menus.
     platform::Launcher& launcher;
-    SaveFileChooser chooseSaveFile;
+    SaveFileChooser chooseSaveFile = {};
     // Shows the History window modally and gives its result.
-    std::function<int(QDialog&)> showModal;
-    // Seconds since the epoch, and the time zone whose days the history shows.
-    std::function<std::int64_t()> clock;
-    QTimeZone zone;
+    std::function<int(QDialog&)> showModal = {};
+    // Seconds since the epoch (empty: the system clock), and the time zone whose days the
+    // history shows.
+    std::function<std::int64_t()> clock = {};
+    QTimeZone zone = QTimeZone::systemTimeZone();
     // Lets pending window events be handled (the lists repaint after a fill).
-    std::function<void()> processPendingEvents;
+    std::function<void()> processPendingEvents = {};
 };
 
 inline constexpr const char* kClearFilterToDeleteAllText = "Clear the filter to delete all pages.";

@@ -9,6 +9,7 @@
 #include "support/TempDir.h"
 #include "support/TestMain.h"
 #include "ui/MessageBox.h"
+#include "ui/StatusBar.h"
 
 #include "ui/UnexpectedError.h"
 
@@ -47,9 +48,15 @@ protected:
     PagePreparationRunTest()
         : client_([] {}),
           messages_(recorder_.Responder()),
-          run_(
-              client_, settings_, messages_, nullptr, programDir_.Path().string(), nullptr, &status_, &gauge_,
-              pageFiles_, [this] { Pump(); }, [this](bool hold) { holds_.push_back(hold); })
+          run_({.client = client_,
+              .settings = [this]() -> const ServerSettings& { return settings_; },
+              .messages = messages_,
+              .folderChooser = nullptr,
+              .programDirectory = programDir_.Path().string(),
+              .statusBar = statusBar_,
+              .parent = nullptr,
+              .pump = [this] { Pump(); },
+              .holdCommands = [this](bool hold) { holds_.push_back(hold); }})
     {
         settings_.siteUrl = server_.Url("/site");
         status_.setText("Ready");
@@ -84,8 +91,9 @@ protected:
     net::HttpClient client_;
     MessageRecorder recorder_;
     TMessageBox messages_;
-    QLabel status_;
-    QProgressBar gauge_;
+    TStatusBar statusBar_;
+    QLabel& status_ = *statusBar_.MainStatusPanel;
+    QProgressBar& gauge_ = *statusBar_.MainGauge;
     std::vector<std::string> pageFiles_{"left from the last run"};
     std::vector<bool> holds_;
     std::vector<Moment> moments_;
@@ -127,7 +135,7 @@ TEST_P(NoIncludePathTest, SaysSoAndDoesNothingElse)
     WriteWholeFile(Site("a.php"), "a\n");
     folder_ = site_.Path().string();
 
-    run_.Run();
+    run_.Run(pageFiles_);
 
     ASSERT_EQ(recorder_.shown.size(), 1u);
     EXPECT_EQ(recorder_.shown[0].text, "There is a problem to get the Code to Insert, please verify your settings.");
@@ -151,7 +159,7 @@ TEST_F(PagePreparationRunTest, APathWithATrailingLineBreakGivesAWholeIncludeLine
     WriteWholeFile(Site("a.php"), "<html>\n");
     folder_ = site_.Path().string();
 
-    run_.Run();
+    run_.Run(pageFiles_);
 
     EXPECT_EQ(codeShown_, kLine);
     EXPECT_EQ(ReadWholeFile(Site("a.php")), kLine + "\r\n<html>\r\n");
@@ -162,7 +170,7 @@ TEST_F(PagePreparationRunTest, CancelTouchesNothing)
     AnswerPath(kPath);
     WriteWholeFile(Site("a.php"), "a\n");
 
-    run_.Run();
+    run_.Run(pageFiles_);
 
     EXPECT_EQ(windowsShown_, 1);
     EXPECT_EQ(codeShown_, kLine);
@@ -196,7 +204,7 @@ TEST_F(PagePreparationRunTest, PreparesEveryPageAndShowsHowFarItGot)
             untouchedWhenReached.push_back(ReadWholeFile(Site(pages[static_cast<size_t>(now.gauge - 1)].first)));
     };
 
-    run_.Run();
+    run_.Run(pageFiles_);
 
     const std::vector<std::string> expectedPaths = {Site(".cache/c.php"), Site("a.php"), Site("b.PHP"), Site("d.php")};
     EXPECT_EQ(pageFiles_, expectedPaths);
@@ -227,7 +235,7 @@ TEST_F(PagePreparationRunTest, PreparesEveryPageAndShowsHowFarItGot)
     std::vector<std::string> once;
     for (const std::string& path : expectedPaths)
         once.push_back(ReadWholeFile(path));
-    run_.Run();
+    run_.Run(pageFiles_);
     EXPECT_EQ(pageFiles_, expectedPaths);
     EXPECT_EQ(status_.text(), "Process Completed: 4 files modified");
     for (size_t i = 0; i < expectedPaths.size(); ++i)
@@ -242,7 +250,7 @@ TEST_F(PagePreparationRunTest, WithoutSubfoldersOnlyTheFolderItself)
     WriteWholeFile(Site(".hidden/h.php"), "h");
     folder_ = site_.Path().string();
 
-    run_.Run();
+    run_.Run(pageFiles_);
 
     EXPECT_EQ(pageFiles_, std::vector<std::string>{Site("a.php")});
     EXPECT_EQ(ReadWholeFile(Site(".hidden/h.php")), "h");
@@ -254,7 +262,7 @@ TEST_F(PagePreparationRunTest, AFolderWithoutPagesCompletesWithZero)
     AnswerPath(kPath);
     folder_ = site_.Path().string();
 
-    run_.Run();
+    run_.Run(pageFiles_);
 
     EXPECT_TRUE(pageFiles_.empty());
     EXPECT_EQ(status_.text(), "Process Completed: 0 files modified");
@@ -270,10 +278,10 @@ TEST_F(PagePreparationRunTest, AnotherRunPressedMeanwhileDoesNothing)
     int nested = 0;
     onPump_ = [&] {
         if (nested++ == 0)
-            run_.Run();
+            run_.Run(pageFiles_);
     };
 
-    run_.Run();
+    run_.Run(pageFiles_);
 
     EXPECT_EQ(server_.RequestCount(), 1u);
     EXPECT_EQ(pageFiles_, std::vector<std::string>{Site("a.php")});
@@ -315,7 +323,7 @@ protected:
 
 TEST_F(SiteWithTheCounterTest, SkipsTheCountersFolderAndNamesThePagesLeftAlone)
 {
-    run_.Run();
+    run_.Run(pageFiles_);
 
     ExpectUntouched();
     EXPECT_EQ(ReadWholeFile(Site("index.php")), kLine + "\r\n<p>home</p>\r\n");
@@ -338,7 +346,7 @@ TEST_F(SiteWithTheCounterTest, SkipsTheCountersFolderAndNamesThePagesLeftAlone)
     // The next run finds everything in place and says the same.
     recorder_.shown.clear();
     const std::string strict = ReadWholeFile(Site("blog/strict.php"));
-    run_.Run();
+    run_.Run(pageFiles_);
     EXPECT_EQ(ReadWholeFile(Site("blog/strict.php")), strict);
     EXPECT_EQ(status_.text(), "Process Completed: 2 files modified");
     EXPECT_EQ(recorder_.shown.size(), 1u);
@@ -349,7 +357,7 @@ TEST_F(SiteWithTheCounterTest, TheCountersFolderChosenItselfWritesNothingAndSays
 {
     folder_ = Site("counter");
 
-    run_.Run();
+    run_.Run(pageFiles_);
 
     ASSERT_EQ(recorder_.shown.size(), 1u);
     EXPECT_NE(recorder_.shown[0].text.find("counter's own scripts"), std::string::npos) << recorder_.shown[0].text;
@@ -365,7 +373,7 @@ TEST_F(SiteWithTheCounterTest, ALongListNamesTwentyPagesAndCountsTheRest)
     for (int n = 0; n < 25; ++n)
         WriteWholeFile(Site("blog/n" + std::to_string(100 + n) + ".php"), "<?php namespace N {\n}\n");
 
-    run_.Run();
+    run_.Run(pageFiles_);
 
     ASSERT_EQ(recorder_.shown.size(), 1u);
     const std::string& text = recorder_.shown[0].text;
@@ -430,7 +438,7 @@ TEST_F(LeftoverTest, TheNextRunRemovesThemInTheFoldersItWalksBeforeWritingAnyPag
         }
     };
 
-    run_.Run(); // without subfolders: sub/ is not walked and keeps its leftover
+    run_.Run(pageFiles_); // without subfolders: sub/ is not walked and keeps its leftover
 
     EXPECT_EQ(atFirstPage, nearMisses_);
     EXPECT_EQ(firstPageThen, page_) << "a page was written before the leftovers went";
@@ -442,7 +450,7 @@ TEST_F(LeftoverTest, TheNextRunRemovesThemInTheFoldersItWalksBeforeWritingAnyPag
     EXPECT_EQ(ReadWholeFile(Site("index.php")), PreparePage(page_, kPath).bytes);
 
     subFolders_ = true;
-    run_.Run();
+    run_.Run(pageFiles_);
     EXPECT_TRUE(Leftovers(site_.Path() / "sub").empty());
     EXPECT_EQ(Leftovers(site_.Path()), nearMisses_);
     EXPECT_EQ(status_.text(), "Process Completed: 2 files modified");
@@ -478,7 +486,7 @@ protected:
     std::string RunAndCatch()
     {
         try {
-            run_.Run();
+            run_.Run(pageFiles_);
         } catch (const std::runtime_error& failure) {
             return failure.what();
         }
@@ -513,7 +521,7 @@ TEST_F(FailedWriteTest, FromAButtonTheErrorReachesTheUnexpectedErrorHandler)
 {
     QPushButton button;
     // Wired as the main window wires its commands.
-    QObject::connect(&button, &QPushButton::clicked, [this] { RunGuarded([this] { run_.Run(); }); });
+    QObject::connect(&button, &QPushButton::clicked, [this] { RunGuarded([this] { run_.Run(pageFiles_); }); });
     UnexpectedErrorsSeen().clear();
     {
         FileSizeLimit limit(1024);

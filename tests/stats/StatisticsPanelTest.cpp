@@ -296,12 +296,7 @@ TEST_F(Statistics, TwoPanelsOnOneClientShowTheirOwnSites)
         .settings = [&]() -> const ServerSettings& { return otherSite; },
         .messages = messageBox,
         .statusBar = statusBar,
-        .launcher = launcher,
-        .chooseSaveFile = nullptr,
-        .showModal = nullptr,
-        .clock = nullptr,
-        .zone = QTimeZone::utc(),
-        .processPendingEvents = nullptr});
+        .launcher = launcher});
 
     LoadPages(kTwoPages);
     ASSERT_TRUE(other.RefreshPages());
