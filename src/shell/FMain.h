@@ -1,7 +1,9 @@
 #pragma once
 
-// The main window: its two pages, its state, and the table of what each command runs.
-// The work of each command lives in its own folder; this file only wires it up.
+// The main window: its two pages, the state it keeps for the run, and which part of it does
+// what. Each part builds and wires its own controls: the toolbar, the banner, the statistics,
+// the links, the status bar and the welcome page. The window puts them together, keeps the
+// state the commands share, and routes the commands that need that state.
 
 #include "branding/BrandingInfo.h"
 #include "net/HttpClient.h"
@@ -16,24 +18,20 @@
 #include <string>
 #include <vector>
 
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QSplitter;
+class QDialog;
 class QStackedWidget;
-class QTextBrowser;
 class QTimer;
-class QToolButton;
+class TBannerPanel;
+class TLinkPanel;
+class TMainToolbar;
 class TMessageHint;
 class TNewsCommands;
+class TPagePreparation;
 class TStartupChecks;
 class TStatisticsPanel;
 class TStatusBar;
-class TPagePreparation;
 class TUpdateCheck;
+class TWelcomePage;
 struct BrandingText;
 
 class TfrmMain : public QWidget {
@@ -42,49 +40,30 @@ public:
     explicit TfrmMain(AppContext context, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    // State kept for the whole run.
+    // State kept for the whole run; the window's handlers change it.
     ::BrandingInfo BrandingInfo;
     std::string WelcomeText, BannerUrl, BannerImageName, FirstLinkCaption, FirstLinkUrl, SecondLinkCaption,
         SecondLinkUrl, IconFileName;
     ::ServerSettings ServerSettings;
     std::vector<std::string> NewsList;
     std::vector<std::string> PageFiles;
-
-    // Pages.
-    QStackedWidget* pgcPrinc;
-    // The welcome page's controls exist only while there is a welcome page to show.
-    QWidget* stsWelcome = nullptr;
-    QWidget* stsMain;
-    QTextBrowser* prfWelcome = nullptr;
-    QPushButton* bsSkinButton1 = nullptr;
-    // Toolbar.
-    QPushButton* btnSimple;
-    QPushButton* btnPrepareWebPages;
-    QPushButton* btnMakeMoney;
-    QPushButton* btnAbout;
-    QToolButton* btnNews;
-    QToolButton* bsSkinSpeedButton1;
-    QToolButton* bsSkinSpeedButton2;
-    // Banner.
-    QFrame* panBanner;
-    QLabel* imgBanner;
-    QLabel* gifBanner;
-    // Links and status bar.
-    QFrame* panLinks;
-    QLabel* lblLink1URL;
-    QLabel* lblLink2URL;
+    // Every message of the program is shown through it.
+    TMessageBox msgMain;
+    // The one HTTP client, shared by every window.
+    net::HttpClient IdHTTP1;
+    // Runs the deferred start-up checks once, 100 ms after it is enabled.
     QTimer* Timer1;
+    // The balloon that tells of unread news at "Check News".
     TMessageHint* LMDMessageHint1;
 
-    TMessageBox msgMain;
-    net::HttpClient IdHTTP1;
-
-    const AppContext& Context() const { return context_; }
-
-    // The hit statistics of the site, with their own controls.
+    // The parts of the main page, each with its own controls.
+    TMainToolbar& Toolbar() { return *toolbar_; }
+    TBannerPanel& Banner() { return *banner_; }
     TStatisticsPanel& Statistics() { return *statistics_; }
-    // The status bar, where long work says what it does.
+    TLinkPanel& Links() { return *links_; }
     TStatusBar& StatusBar() { return *statusBar_; }
+    // The welcome page, when the window opened on one.
+    TWelcomePage* Welcome() { return welcome_; }
 
     // Handlers, by the control and event they belong to.
     void FormCreate();
@@ -100,7 +79,6 @@ public:
     void Timer1Timer();
     void btnSimpleClick();
     void btnPrepareWebPagesClick();
-
     void imgBannerClick();
     void gifBannerClick();
 
@@ -123,17 +101,22 @@ protected:
 private:
     void BuildWindow();
     QWidget* BuildMainPage();
-    QWidget* BuildWelcomePage();
+    void WireToolbar();
     void CenterBannerViews();
     // The welcome page, banner and link picks, the skin and the icon of a branded start.
     void SetUpRotation(const BrandingText& branding);
-    void OpenLinkLabel(const QLabel* label);
-    int ShowModal(class QDialog& dialog);
+    int ShowModal(QDialog& dialog);
     void ProcessPendingEvents();
 
     AppContext context_;
-    TStatusBar* statusBar_;
+    QStackedWidget* pgcPrinc;
+    QWidget* stsMain;
+    TWelcomePage* welcome_ = nullptr; // built only for a welcome page to show
+    TMainToolbar* toolbar_;
+    TBannerPanel* banner_;
     TStatisticsPanel* statistics_;
+    TLinkPanel* links_;
+    TStatusBar* statusBar_;
     std::unique_ptr<TPagePreparation> preparation_;
     std::unique_ptr<TNewsCommands> news_;
     std::unique_ptr<TUpdateCheck> updates_;

@@ -1,6 +1,7 @@
 // The news features against a real branding file beside the program.
 #include "branding/BrandingFile.h"
 #include "news/FNews.h"
+#include "shell/MainToolbar.h"
 #include "shell/StartedWindow.h"
 #include "ui/MessageHint.h"
 
@@ -42,7 +43,8 @@ TEST_F(BrandingFileNews, TheBalloonComparesWithTheStoredIdAndReadingAnItemRewrit
     auto window = Open(BrandingInfo{}, true);
     EXPECT_EQ(window->BrandingInfo.MasterPublID, kPublisherId);
     window->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.RequestCount() >= 3 && window->btnNews->isEnabled(); }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return server.RequestCount() >= 3 && window->Toolbar().btnNews->isEnabled(); }, 20000));
     EXPECT_TRUE(window->LMDMessageHint1->IsShowing());
     EXPECT_EQ(window->LMDMessageHint1->Text(), "You've Got A Message!\r\nAutumn prices");
 
@@ -53,7 +55,7 @@ TEST_F(BrandingFileNews, TheBalloonComparesWithTheStoredIdAndReadingAnItemRewrit
         EXPECT_EQ(news.prfEditorNews->toPlainText(), "Hours");
         return 1;
     };
-    window->btnNews->click();
+    window->Toolbar().btnNews->click();
     EXPECT_EQ(ReadLastNewsId(folder.Path().string()), "2");
     const auto file = ReadBrandingFile(folder.Path().string());
     ASSERT_TRUE(file && file->authentic);

@@ -1,4 +1,6 @@
+#include "shell/MainToolbar.h"
 #include "shell/StartedWindow.h"
+#include "shell/WelcomePage.h"
 #include "stats/StatisticsPanel.h"
 #include "ui/LinkListView.h"
 #include "ui/MessageHint.h"
@@ -53,9 +55,9 @@ protected:
         return steps;
     }
 
-    static QPoint NewsButtonCentre(const TfrmMain& window)
+    static QPoint NewsButtonCentre(TfrmMain& window)
     {
-        const QRect button = window.btnNews->geometry();
+        const QRect button = window.Toolbar().btnNews->geometry();
         return window.mapToGlobal(QPoint(button.left() + button.width() / 2, button.top() + button.height() / 2));
     }
 };
@@ -132,14 +134,16 @@ TEST_F(Startup, TheCommandsAreHeldBackWhileAStartupRequestRuns)
         if (server.RequestCount() != 1 || !window)
             return;
         sawNewsRequestRunning = true;
-        for (QWidget* command : std::initializer_list<QWidget*>{window->btnNews, window->bsSkinSpeedButton1,
-                 window->Statistics().btnRevfreshSegments, window->btnSimple})
+        for (QWidget* command :
+            std::initializer_list<QWidget*>{window->Toolbar().btnNews, window->Toolbar().bsSkinSpeedButton1,
+                window->Statistics().btnRevfreshSegments, window->Toolbar().btnSimple})
             commandsHeldBack = commandsHeldBack && !command->isEnabled();
     });
     watch.start();
     window = Open(Branding("Master"), true);
     window->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server.RequestCount() >= 4 && window->btnNews->isEnabled(); }, 20000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return server.RequestCount() >= 4 && window->Toolbar().btnNews->isEnabled(); }, 20000));
     watch.stop();
     EXPECT_TRUE(sawNewsRequestRunning);
     EXPECT_TRUE(commandsHeldBack);
@@ -201,7 +205,7 @@ TEST_F(Startup, NoCheckRunsWhileAWelcomePageIsOpen)
     EXPECT_EQ(server.RequestCount(), 0u);
     EXPECT_FALSE(window->Timer1->isActive());
 
-    window->bsSkinButton1->click();
+    window->Welcome()->bsSkinButton1->click();
     EXPECT_TRUE(QTest::qWaitFor(
         [&] {
             return server.RequestCount() >= kAllSteps.size() && window->Statistics().btnRevfreshSegments->isEnabled();
