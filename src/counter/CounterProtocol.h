@@ -48,6 +48,13 @@ inline constexpr std::string_view kEndMarker = "^OK";
 inline constexpr char kRecordSeparator = '^';
 inline constexpr char kValueSeparator = ',';
 
+// True when the answer holds "OK" anywhere (letter case counts): the test of the list actions'
+// answers. The check and the deletion want exactly kOk.
+inline bool HoldsOk(std::string_view answer)
+{
+    return answer.find(kOk) != std::string_view::npos;
+}
+
 // The values of an action 3 record.
 enum class PageRecord { Code, Url, Hits, ValueCount };
 // The values of an action 4 record.

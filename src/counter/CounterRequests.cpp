@@ -19,9 +19,4 @@ std::string PostAction(net::HttpClient& client, const std::string& siteUrl, Acti
     return PostActionAnswer(client, siteUrl, action, fields).value_or("BAD");
 }
 
-bool HoldsOk(std::string_view answer)
-{
-    return answer.find(kOk) != std::string_view::npos;
-}
-
 } // namespace counter

@@ -17,9 +17,7 @@ std::optional<std::string> PostActionAnswer(
     net::HttpClient& client, const std::string& siteUrl, Action action, const net::Form& fields = {});
 
 // The same, with a failed request read as the answer "BAD", which passes no test for "OK".
-std::string PostAction(net::HttpClient& client, const std::string& siteUrl, Action action, const net::Form& fields = {});
-
-// True when the answer holds "OK" anywhere (letter case counts): the list actions' test.
-bool HoldsOk(std::string_view answer);
+std::string PostAction(
+    net::HttpClient& client, const std::string& siteUrl, Action action, const net::Form& fields = {});
 
 } // namespace counter
