@@ -35,14 +35,6 @@ constexpr std::int64_t kMarch30 = 1743289200; // local midnight, a day of 23 hou
 constexpr std::int64_t kMarch1 = 1740783600; // local midnight
 constexpr std::int64_t kHour = 3600;
 
-std::string FieldOf(const RecordedRequest& request, const std::string& name)
-{
-    for (const auto& [field, value] : request.Fields())
-        if (field == name)
-            return value;
-    return {};
-}
-
 std::string Record(std::int64_t hour, std::int64_t hits)
 {
     return "\"" + std::to_string(hour) + "\",\"" + std::to_string(hits) + "\"";
@@ -63,7 +55,7 @@ protected:
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         server.Answer("/actions.php", [this](const RecordedRequest& request) {
-            const auto answer = answers.find(FieldOf(request, "pagecods"));
+            const auto answer = answers.find(request.Field("pagecods"));
             return answer == answers.end() ? ServerAnswer::Text("BADREQUEST") : answer->second;
         });
     }
@@ -92,7 +84,7 @@ protected:
     {
         std::vector<FieldList> forms;
         for (const RecordedRequest& request : server.Requests())
-            if (FieldOf(request, "action") == "5")
+            if (request.Field("action") == "5")
                 forms.push_back(request.Fields());
         return forms;
     }
@@ -233,7 +225,7 @@ TEST_F(History, RobotsAreASecondRequestDrawnAsALineForTheWholeSiteOnly)
         history.chkRobots->click();
         history.cbxRange->setCurrentText("Last 7 days");
         EXPECT_EQ(HistoryRequests().size(), asked + 2);
-        EXPECT_EQ(FieldOf(server.LastRequest(), "pagecods"), "robots");
+        EXPECT_EQ(server.LastRequest().Field("pagecods"), "robots");
     });
 
     answers["18"] = ServerAnswer::Text("OK");

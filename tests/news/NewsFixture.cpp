@@ -9,14 +9,6 @@ std::string Shown(const std::string& bytes)
     return bytes.size() <= 60 ? testing::PrintToString(bytes) : testing::PrintToString(bytes.substr(0, 60)) + "...";
 }
 
-std::string FieldOf(const RecordedRequest& request, const std::string& name)
-{
-    for (const auto& [field, value] : request.Fields())
-        if (field == name)
-            return value;
-    return {};
-}
-
 NewsFixture::NewsFixture()
     : programDirectory(folder.Path().string()),
       http([] { QCoreApplication::processEvents(); })
@@ -27,21 +19,6 @@ NewsFixture::NewsFixture()
     btnNews = new QToolButton(toolbar);
     btnNews->setGeometry(690, 4, 41, 34);
     branding = Branding("Master");
-}
-
-BrandingInfo NewsFixture::Branding(const std::string& tier) const
-{
-    BrandingInfo result;
-    result.ApplicationName = "Counter Pro";
-    result.BranderCode = kProductCode;
-    result.BranderType = tier;
-    result.MasterNewsBaseURL = NewsBase();
-    result.PlatinumNewsBaseURL = NewsBase();
-    result.GoldNewsBaseURL = NewsBase();
-    result.MasterPublID = kPublisherId;
-    result.PlatinumPublID = kPublisherId;
-    result.GoldPublID = kPublisherId;
-    return result;
 }
 
 TNewsCommands& NewsFixture::News()
@@ -71,13 +48,4 @@ TUpdateCheck& NewsFixture::Updates()
                 window.close();
             });
     return *updates_;
-}
-
-std::vector<RecordedRequest> NewsFixture::RequestsTo(const std::string& path) const
-{
-    std::vector<RecordedRequest> found;
-    for (const RecordedRequest& request : server.Requests())
-        if (request.path == path)
-            found.push_back(request);
-    return found;
 }

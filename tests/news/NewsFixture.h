@@ -12,7 +12,9 @@
 #include "support/FakeLauncher.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordingServer.h"
+#include "support/ResellerServersTest.h"
 #include "support/TempDir.h"
+#include "support/TestBranding.h"
 #include "support/TestMain.h"
 #include "ui/MessageBox.h"
 #include "ui/MessageHint.h"
@@ -31,18 +33,12 @@ class QDialog;
 // Bytes for a test's name: quoted and escaped, cut after 60 of them.
 std::string Shown(const std::string& bytes);
 
-inline constexpr const char* kPublisherId = "pub-7";
-inline constexpr const char* kProductCode = "TW-100";
-
-// The value of a form field, "" when the request has none.
-std::string FieldOf(const RecordedRequest& request, const std::string& name);
-
-class NewsFixture : public testing::Test {
+class NewsFixture : public ResellerServersTest {
 protected:
     NewsFixture();
 
     // A branding of that tier whose news base URLs point at the test server.
-    BrandingInfo Branding(const std::string& tier) const;
+    BrandingInfo Branding(const std::string& tier) const { return TestBranding(tier, NewsBase()); }
 
     // The commands as the window holds them, made at first use.
     TNewsCommands& News();
@@ -51,17 +47,7 @@ protected:
     // The update check of the program in `programDirectory`, made at first use.
     TUpdateCheck& Updates();
 
-    std::string NewsBase() const { return server.Url("/news"); }
-    std::string UpdateBase() const { return server.Url("/liveupdate/tallywick/"); }
-    void AnswerNews(const std::string& script, ServerAnswer answer) { server.Answer("/news/" + script, answer); }
-    void PublishVersion(const std::string& fileText)
-    {
-        server.Answer("/liveupdate/tallywick/mainappupdate.inf", ServerAnswer::Text(fileText));
-    }
-    std::vector<RecordedRequest> RequestsTo(const std::string& path) const;
-
     TempDir folder;
-    RecordingServer server;
     FakeLauncher launcher;
     std::string programDirectory; // the temporary folder unless a test changes it
     MessageRecorder messages;

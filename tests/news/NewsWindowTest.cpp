@@ -48,7 +48,7 @@ protected:
     {
         std::vector<std::string> ids;
         for (const RecordedRequest& request : RequestsTo("/news/getnewsdetails.php"))
-            ids.push_back(FieldOf(request, "newsid"));
+            ids.push_back(request.Field("newsid"));
         return ids;
     }
 
@@ -126,7 +126,7 @@ TEST_F(NewsCommand, TheWindowListsTheItemsInReplyOrderAndAsksForNothingYet)
     EXPECT_TRUE(messages.shown.empty());
     const auto list = RequestsTo("/news/getlastnews.php");
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(FieldOf(list[0], "prodtype"), "BP");
+    EXPECT_EQ(list[0].Field("prodtype"), "BP");
     EXPECT_EQ(newsList.size(), 3u);
 }
 
@@ -134,7 +134,7 @@ TEST_F(NewsCommand, ReadingAnItemShowsItsPageAndStoresItsIdEvenWhenOlder)
 {
     AnswerNews("getlastnews.php", ServerAnswer::Text(kThreeItems));
     server.Answer("/news/getnewsdetails.php", [](const RecordedRequest& request) {
-        return ServerAnswer::Text("$3Cp$3EItem " + FieldOf(request, "newsid") + "$3C/p$3E\xAFOK");
+        return ServerAnswer::Text("$3Cp$3EItem " + request.Field("newsid") + "$3C/p$3E\xAFOK");
     });
     storedNewsId = "11";
     ReadNews([](TfrmNews& news) {

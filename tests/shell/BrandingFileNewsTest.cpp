@@ -28,9 +28,9 @@ protected:
         PublishVersion("[APPLICATION]\r\nVersion=2.01\r\n");
         server.Answer("/counter/actions.php", ServerAnswer::Text("BAD"));
         server.Answer("/news/getlastnews.php", [](const RecordedRequest& request) {
-            return ServerAnswer::Text(FieldOf(request, "conttype") == "lastcode" ? "5^Autumn prices\xAFOK"
-                                                                                 : "5^Autumn prices^2024-09-01\xAF"
-                                                                                   "2^Holiday hours^2024-02-12\xAFOK");
+            return ServerAnswer::Text(request.Field("conttype") == "lastcode" ? "5^Autumn prices\xAFOK"
+                                                                              : "5^Autumn prices^2024-09-01\xAF"
+                                                                                "2^Holiday hours^2024-02-12\xAFOK");
         });
         AnswerNews("getnewsdetails.php", ServerAnswer::Text("$3Cp$3EHours$3C/p$3E\xAFOK"));
     }

@@ -21,14 +21,6 @@ namespace {
 
 const char* kTwoPages = R"("17","/index.php","250"^"18","/contact.php","12"^OK)";
 
-std::string ActionOf(const RecordedRequest& request)
-{
-    for (const auto& [name, value] : request.Fields())
-        if (name == "action")
-            return value;
-    return {};
-}
-
 // A window on a counter at the loopback server, its settings read from hsettings.dat.
 class WindowRequests : public testing::Test {
 protected:
@@ -51,8 +43,9 @@ protected:
 
 TEST_F(WindowRequests, TheTimerChecksTheServerAndLoadsThePagesOnce)
 {
-    server.Answer("/actions.php",
-        [](const RecordedRequest& request) { return ServerAnswer::Text(ActionOf(request) == "1" ? "OK" : kTwoPages); });
+    server.Answer("/actions.php", [](const RecordedRequest& request) {
+        return ServerAnswer::Text(request.Field("action") == "1" ? "OK" : kTwoPages);
+    });
     auto window = Open();
     window->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->Statistics().lvwPages->RowCount() == 2; }, 10000));

@@ -9,7 +9,9 @@
 #include "support/FakeLauncher.h"
 #include "support/MessageRecorder.h"
 #include "support/RecordingServer.h"
+#include "support/ResellerServersTest.h"
 #include "support/TempDir.h"
+#include "support/TestBranding.h"
 #include "support/TestMain.h"
 
 #include <gtest/gtest.h>
@@ -21,13 +23,7 @@
 
 class QDialog;
 
-inline constexpr const char* kPublisherId = "pub-7";
-inline constexpr const char* kProductCode = "TW-100";
-
-// The value of a form field, "" when the request has none.
-std::string FieldOf(const RecordedRequest& request, const std::string& name);
-
-class StartedWindow : public testing::Test {
+class StartedWindow : public ResellerServersTest {
 protected:
     StartedWindow();
 
@@ -35,19 +31,9 @@ protected:
     std::unique_ptr<TfrmMain> Open(const BrandingInfo& branding, bool keepTimer = false);
     std::unique_ptr<TfrmMain> Open(bool keepTimer = false) { return Open(Branding("Master"), keepTimer); }
     // A branding of that tier whose news base URLs point at the test server.
-    BrandingInfo Branding(const std::string& tier) const;
-
-    std::string NewsBase() const { return server.Url("/news"); }
-    std::string UpdateBase() const { return server.Url("/liveupdate/tallywick/"); }
-    void AnswerNews(const std::string& script, ServerAnswer answer) { server.Answer("/news/" + script, answer); }
-    void PublishVersion(const std::string& fileText)
-    {
-        server.Answer("/liveupdate/tallywick/mainappupdate.inf", ServerAnswer::Text(fileText));
-    }
-    std::vector<RecordedRequest> RequestsTo(const std::string& path) const;
+    BrandingInfo Branding(const std::string& tier) const { return TestBranding(tier, NewsBase()); }
 
     TempDir folder;
-    RecordingServer server;
     FakeLauncher launcher;
     std::string programDirectory; // the temporary folder unless a test changes it
     MessageRecorder messages;

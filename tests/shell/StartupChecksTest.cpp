@@ -24,7 +24,7 @@ protected:
     {
         PublishVersion("[APPLICATION]\r\nVersion=2.01\r\n");
         server.Answer("/counter/actions.php", [](const RecordedRequest& request) {
-            return ServerAnswer::Text(FieldOf(request, "action") == "1" ? "OK" : kTwoPages);
+            return ServerAnswer::Text(request.Field("action") == "1" ? "OK" : kTwoPages);
         });
     }
 
@@ -47,9 +47,9 @@ protected:
         for (const RecordedRequest& request : server.Requests()) {
             std::string step = request.method + " " + request.path;
             if (request.path == "/news/getlastnews.php")
-                step += " " + FieldOf(request, "conttype");
+                step += " " + request.Field("conttype");
             if (request.path == "/counter/actions.php")
-                step += " " + FieldOf(request, "action");
+                step += " " + request.Field("action");
             steps.push_back(step);
         }
         return steps;

@@ -15,14 +15,6 @@
 
 namespace {
 
-std::string PageCodesOf(const RecordedRequest& request)
-{
-    for (const auto& [name, value] : request.Fields())
-        if (name == "pagecods")
-            return value;
-    return {};
-}
-
 class HistoryFromTheLists : public Statistics {
 protected:
     HistoryFromTheLists()
@@ -45,8 +37,8 @@ protected:
     {
         std::vector<std::string> asked;
         for (const RecordedRequest& request : server.Requests())
-            if (ActionOf(request) == "5")
-                asked.push_back(PageCodesOf(request));
+            if (request.Field("action") == "5")
+                asked.push_back(request.Field("pagecods"));
         return asked;
     }
 

@@ -28,21 +28,13 @@
 inline const char* kTwoPages = R"("17","/index.php","250"^"18","/contact.php","12"^OK)";
 inline const char* kThreePages = R"("17","/a.php","1"^"18","/b.php","2"^"20","/c.php","3"^OK)";
 
-inline std::string ActionOf(const RecordedRequest& request)
-{
-    for (const auto& [name, value] : request.Fields())
-        if (name == "action")
-            return value;
-    return {};
-}
-
 class Statistics : public testing::Test {
 protected:
     Statistics()
     {
         settings.siteUrl = server.Url();
         server.Answer("/actions.php", [this](const RecordedRequest& request) {
-            const auto answer = answers.find(ActionOf(request));
+            const auto answer = answers.find(request.Field("action"));
             return answer == answers.end() ? ServerAnswer::Text("BAD ACTION") : answer->second;
         });
         panel = std::make_unique<TStatisticsPanel>(StatisticsContext{.http = http,
