@@ -6,7 +6,6 @@
 #include "branding/BrandingView.h"
 #include "branding/LinkPanel.h"
 #include "branding/SkinFile.h"
-#include "history/HistoryPeriods.h"
 #include "news/NewsCommands.h"
 #include "news/StartupChecks.h"
 #include "news/UpdateCheck.h"
@@ -155,7 +154,7 @@ QWidget* TfrmMain::BuildMainPage()
                                            .chooseSaveFile = context_.chooseSaveFile,
                                            .showModal = [this](QDialog& dialog) { return ShowModal(dialog); },
                                            .clock = context_.clock,
-                                           .zone = TimeZoneNamed(context_.timeZone),
+                                           .timeZone = context_.timeZone,
                                            .processPendingEvents = [this] { ProcessPendingEvents(); }},
         page);
 

@@ -55,8 +55,9 @@ void TListCommands::ExportReferers()
 void TListCommands::Export(const TLinkListView& list, const char* suggestedName, std::vector<int> integerColumns)
 {
     const std::filesystem::path folder = exportFolder_.empty() ? QDir::homePath().toStdString() : exportFolder_;
+    // The dialog opens over the window the lists are in.
     const std::optional<std::string> path = ExportToChosenFile(
-        chooseSaveFile_, dialogParent_, (folder / suggestedName).string(),
+        chooseSaveFile_, dialogParent_->window(), (folder / suggestedName).string(),
         [&] {
             // The rows as they are now: a request may have refilled the list while the dialog was open.
             std::vector<int> rows(static_cast<size_t>(list.RowCount()));

@@ -3,6 +3,7 @@
 #include "stats/StatisticsPanel.h"
 
 #include "history/FHistory.h"
+#include "history/HistoryPeriods.h"
 #include "platform/Launcher.h"
 #include "shell/UUtils.h"
 #include "stats/ListCommands.h"
@@ -283,7 +284,9 @@ void TStatisticsPanel::ShowHistory(const std::vector<HistoryPage>& pages)
     if (!clock)
         clock = [] { return QDateTime::currentSecsSinceEpoch(); };
     TfrmHistory history(pages,
-        {&context_.http, SiteUrl(), &context_.messages, context_.chooseSaveFile, clock, context_.zone}, window());
+        {&context_.http, SiteUrl(), &context_.messages, context_.chooseSaveFile, clock,
+            TimeZoneNamed(context_.timeZone)},
+        window());
     if (context_.showModal)
         context_.showModal(history);
     else

@@ -11,7 +11,6 @@
 #include "stats/StatisticsRequests.h"
 #include "ui/SaveFileChooser.h"
 
-#include <QTimeZone>
 #include <QWidget>
 
 #include <cstdint>
@@ -51,10 +50,10 @@ struct StatisticsContext {
     SaveFileChooser chooseSaveFile = {};
     // Shows the History window modally and gives its result.
     std::function<int(QDialog&)> showModal = {};
-    // Seconds since the epoch (empty: the system clock), and the time zone whose days the
-    // history shows.
+    // Seconds since the epoch (empty: the system clock), and the IANA name of the time zone
+    // whose days the history shows (empty: this computer's), looked up when it opens.
     std::function<std::int64_t()> clock = {};
-    QTimeZone zone = QTimeZone::systemTimeZone();
+    std::string timeZone = {};
     // Lets pending window events be handled (the lists repaint after a fill).
     std::function<void()> processPendingEvents = {};
 };

@@ -49,7 +49,7 @@ protected:
                 },
             .showModal = [this](QDialog& dialog) { return answerDialog ? answerDialog(dialog) : 0; },
             .clock = [] { return std::int64_t(1743417000); },
-            .zone = QTimeZone::utc(),
+            .timeZone = "UTC",
             .processPendingEvents = [] { QCoreApplication::processEvents(); }});
         http.OnBusyChanged = [this](bool busy) { panel->SetCommandsEnabled(!busy); };
     }
