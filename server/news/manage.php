@@ -85,7 +85,7 @@ function overview(PDO $pdo, string $token, ?array $message): string
         $html .= '<h2>' . h($prodcode) . ' of ' . h($publisher) . '</h2><p>Registered for '
             . h(implode(', ', array_map(__NAMESPACE__ . '\tier_name', $tiers))) . '.</p><h3>News</h3>'
             . items_table(array_filter($items, static fn (array $item): bool => (string)$item['publisher'] === $publisher
-                && (string)$item['prodcode'] === $prodcode), $token)
+                && (string)$item['prodcode'] === $prodcode))
             . '<h3>Reach</h3><p class="hint">News requests per day and about how many copies made them (told apart'
             . ' by address and browser for one day, nothing of them kept).</p>'
             . reach_table(array_filter($reach, static fn (array $day): bool => $day[0] === $publisher
@@ -100,7 +100,7 @@ function overview(PDO $pdo, string $token, ?array $message): string
         return true;
     });
     if ($orphans !== []) {
-        $html .= '<h2>Items of no registered product</h2><p>No program asks for these.</p>' . items_table($orphans, $token);
+        $html .= '<h2>Items of no registered product</h2><p>No program asks for these.</p>' . items_table($orphans);
     }
     return $html . '<h2>Register another product</h2>' . register_form($token);
 }

@@ -38,6 +38,7 @@ function h(string $bytes): string
 function page(int $status, string $title, string $body, bool $signedIn = false, string $token = ''): void
 {
     http_response_code($status);
+    header_remove('X-Powered-By');
     header('Content-Type: text/html; charset=utf-8');
     header('Cache-Control: no-store');
     header("Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; form-action 'self';"
@@ -133,7 +134,7 @@ function preview(array $item): string
         . '"></iframe></div><p class="hint">' . $olderNote . '</p>';
 }
 
-function items_table(array $items, string $token): string
+function items_table(array $items): string
 {
     if ($items === []) {
         return '<p>No items yet.</p>';

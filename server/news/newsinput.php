@@ -127,21 +127,39 @@ function check_product_known(PDO $pdo, string $publisher, string $prodcode, stri
     }
 }
 
-/** An item as the reseller wrote it, every field checked; the fields as add_item and update_item take them. */
+/**
+ * An item as the reseller wrote it, every field checked, every refusal told at once; the fields
+ * as add_item and update_item take them.
+ */
 function checked_item(PDO $pdo, array $input): array
 {
-    $publisher = checked_identifier((string)($input['publisher'] ?? ''), 'publisher id');
-    $prodcode = checked_identifier((string)($input['prodcode'] ?? ''), 'product code');
-    $tier = checked_tier((string)($input['tier'] ?? 'all'), true);
+    $problems = [];
+    $check = static function (callable $check, string $name, string $default = '') use ($input, &$problems): string {
+        try {
+            return $check((string)($input[$name] ?? $default));
+        } catch (InputRefused $refused) {
+            $problems[] = $refused->getMessage();
+            return '';
+        }
+    };
     $item = [
-        'publisher' => $publisher,
-        'prodcode' => $prodcode,
-        'tier' => $tier,
-        'target' => checked_target((string)($input['target'] ?? 'UA')),
-        'title' => checked_title((string)($input['title'] ?? '')),
-        'published' => checked_date((string)($input['published'] ?? '')),
-        'content' => checked_content((string)($input['content'] ?? '')),
+        'publisher' => $check(static fn (string $value): string => checked_identifier($value, 'publisher id'), 'publisher'),
+        'prodcode' => $check(static fn (string $value): string => checked_identifier($value, 'product code'), 'prodcode'),
+        'tier' => $check(static fn (string $value): string => checked_tier($value, true), 'tier', 'all'),
+        'target' => $check(__NAMESPACE__ . '\checked_target', 'target', 'UA'),
+        'title' => $check(__NAMESPACE__ . '\checked_title', 'title'),
+        'published' => $check(__NAMESPACE__ . '\checked_date', 'published'),
+        'content' => $check(__NAMESPACE__ . '\checked_content', 'content'),
     ];
-    check_product_known($pdo, $publisher, $prodcode, $tier);
+    if ($item['publisher'] !== '' && $item['prodcode'] !== '') {
+        try {
+            check_product_known($pdo, $item['publisher'], $item['prodcode'], $item['tier']);
+        } catch (InputRefused $refused) {
+            $problems[] = $refused->getMessage();
+        }
+    }
+    if ($problems !== []) {
+        throw new InputRefused(implode('; ', $problems));
+    }
     return $item;
 }

@@ -261,6 +261,8 @@ TEST_P(NewsManagement, RefusesWhatNoProgramWouldShowAndKeepsWhatWasTyped)
         {"NoSuchDay", With(item, "published", "2023-02-29"), "is no date"},
         {"EmptyDate", With(item, "published", ""), "is no date"},
         {"Target", With(item, "target", "U A"), "is no target"},
+        {"EveryMistakeAtOnce", With(With(item, "title", ""), "published", "next friday"),
+            "the title is empty: the news list would show an empty line; &quot;next friday&quot; is no date"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
