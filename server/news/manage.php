@@ -179,7 +179,11 @@ function run(): void
             . ' before a closing <code>?&gt;</code>.</p>');
         return;
     }
-    start_session();
+    if (!start_session()) {
+        page(503, 'News service', '<p>PHP cannot keep sessions on this server, so nobody can sign in. Ask your host'
+            . ' to make the folder of <code>session.save_path</code> writable for PHP.</p>');
+        return;
+    }
     $token = form_token();
     try {
         $pdo = open_database();

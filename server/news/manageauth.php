@@ -46,8 +46,11 @@ function is_https(): bool
     return ($https !== '' && strcasecmp($https, 'off') !== 0) || (string)($_SERVER['SERVER_PORT'] ?? '') === '443';
 }
 
-/** Starts the page's session, which ends after half an hour without a request. */
-function start_session(): void
+/**
+ * Starts the page's session, which ends after half an hour without a request. False when PHP
+ * cannot keep sessions here (a session folder it may not write, for one).
+ */
+function start_session(): bool
 {
     ini_set('session.use_strict_mode', '1');
     ini_set('session.use_only_cookies', '1');
@@ -62,13 +65,16 @@ function start_session(): void
         'httponly' => true,
         'samesite' => 'Strict',
     ]);
-    session_start();
+    if (!@session_start()) {
+        return false;
+    }
     $now = time();
     if (isset($_SESSION['last_seen']) && $now - (int)$_SESSION['last_seen'] > IDLE_SECONDS) {
         $_SESSION = [];
         session_regenerate_id(true);
     }
     $_SESSION['last_seen'] = $now;
+    return true;
 }
 
 function signed_in(): bool
