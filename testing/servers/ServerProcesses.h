@@ -23,6 +23,19 @@ bool PhpHasExtension(const std::string& php, const std::string& extension);
 // A loopback port that nothing listened on a moment ago.
 int FreeLoopbackPort();
 
+bool RunningAsRoot();
+
+// Servers started by root drop to a system user of their own (Apache will not serve as root,
+// rsync's daemon writes as "nobody"), as on a real host. When this process is root, this
+// gives `folder` and everything in it to `user` and opens the way to it (OpenPathTo); else
+// it does nothing. Throws std::runtime_error when the user does not exist.
+void GiveFolderTo(const std::string& folder, const std::string& user);
+
+// When this process is root: lets every user pass through `path` and each folder above it,
+// so that a server's own user reaches what lies there. Only folders inside the system's
+// temporary folder are opened; throws std::runtime_error when another one is closed.
+void OpenPathTo(const std::string& path);
+
 // How a child starts: its output is appended to `logFile`, its input read from `inputFile`
 // (nothing when empty), `environment` entries ("NAME=value") added to this process's own.
 struct ChildOptions {
@@ -47,6 +60,8 @@ public:
     int Wait();
     // SIGTERM to the group, then SIGKILL after `grace`; the exit status as Wait gives it.
     int Stop(std::chrono::milliseconds grace = std::chrono::seconds(10));
+    // SIGKILL to the group at once, as a crash or a power cut would end it.
+    int Kill();
 
 private:
     bool Exited() const;
@@ -80,21 +95,37 @@ private:
     std::optional<ChildProcess> process_;
 };
 
+// How a MariaDbServer's folder begins.
+struct MariaDbFolder {
+    // False: the data folder is left empty for a Galera node that receives its data from the
+    // cluster when it starts.
+    bool install = true;
+    // When this process is root: the system user mariadbd runs as, who then owns the folder.
+    // Empty: root.
+    std::string owner;
+};
+
 // A MariaDB server of its own: mariadb-install-db into `folder`, then mariadbd on a free
 // loopback port with its socket and pid file there. Its root user has no password and is
 // reached through the socket. Throws std::runtime_error with the server's log on failure.
 class MariaDbServer {
 public:
     // `serverOptions` go to mariadbd after the defaults ("--innodb-buffer-pool-size=128M").
-    explicit MariaDbServer(const std::string& folder, const std::vector<std::string>& serverOptions = {});
+    explicit MariaDbServer(
+        const std::string& folder, const std::vector<std::string>& serverOptions = {}, const MariaDbFolder& how = {});
     ~MariaDbServer();
 
     int Port() const { return port_; }
     std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+    const std::string& Folder() const { return folder_; }
     bool Running() const { return process_.has_value(); }
     // Stops it (the data stay) and starts it again on the same port.
     void Stop();
     void Start();
+    // Ends it with SIGKILL, as a crash would; Start brings it back.
+    void Kill();
+    // The options of the next Start, in place of those given at construction.
+    void SetServerOptions(const std::vector<std::string>& serverOptions) { serverOptions_ = serverOptions; }
     // Freezes the running server (SIGSTOP): connections are accepted by the system and then
     // never answered, as with a hung server. Resume lets it go on.
     void Freeze();
@@ -115,6 +146,7 @@ private:
 
     std::string folder_;
     std::vector<std::string> serverOptions_;
+    std::string owner_;
     std::string mariadbd_;
     std::string client_;
     int port_ = 0;
