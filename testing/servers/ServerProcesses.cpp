@@ -286,12 +286,22 @@ bool PhpHasExtension(const std::string& php, const std::string& extension)
     return RunProgram({php, "-r", "exit(extension_loaded('" + extension + "') ? 0 : 1);"}, ChildOptions{}) == 0;
 }
 
+int StartOnFreePort(std::optional<ChildProcess>& process, const std::function<void(int port)>& start)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int port = FreeLoopbackPort();
+        start(port);
+        if (process && WaitForPort(port, 20s, &*process))
+            return port;
+        process.reset();
+    }
+    return 0;
+}
+
 PhpServer::PhpServer(const std::string& php, const std::string& documentRoot, const std::string& logFile, int workers,
     const std::vector<std::string>& settings)
 {
-    // A port taken between the look-up and the start makes php fail at once; try a few.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        port_ = FreeLoopbackPort();
+    port_ = StartOnFreePort(process_, [&](int port) {
         ChildOptions options{logFile, "", {}};
         if (workers > 1)
             options.environment.push_back("PHP_CLI_SERVER_WORKERS=" + std::to_string(workers));
@@ -301,13 +311,11 @@ PhpServer::PhpServer(const std::string& php, const std::string& documentRoot, co
             arguments.push_back("-d");
             arguments.push_back(setting);
         }
-        arguments.insert(arguments.end(), {"-S", "127.0.0.1:" + std::to_string(port_), "-t", documentRoot});
+        arguments.insert(arguments.end(), {"-S", "127.0.0.1:" + std::to_string(port), "-t", documentRoot});
         process_.emplace(arguments, options);
-        if (WaitForPort(port_, 20s, &*process_))
-            return;
-        process_.reset();
-    }
-    throw std::runtime_error("PHP's built-in server did not start: " + ReadLog(logFile));
+    });
+    if (port_ == 0)
+        throw std::runtime_error("PHP's built-in server did not start: " + ReadLog(logFile));
 }
 
 MariaDbServer::MariaDbServer(

@@ -6,6 +6,7 @@
 // service. POSIX only.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -76,6 +77,12 @@ int RunProgram(const std::vector<std::string>& arguments, const ChildOptions& op
 // True once something accepts connections on the loopback port; false when `limit` passed
 // or `child` ended first.
 bool WaitForPort(int port, std::chrono::milliseconds limit, ChildProcess* child = nullptr);
+
+// Starts a server on a free loopback port: `start` starts it into `process` listening on the
+// port it is given, and this waits until it listens. A port taken between the look-up and the
+// start makes a server fail at once, so it tries a few. The port; 0, with `process` empty,
+// when the server never came up.
+int StartOnFreePort(std::optional<ChildProcess>& process, const std::function<void(int port)>& start);
 
 // php -S 127.0.0.1:PORT -t documentRoot, on a free port. Throws std::runtime_error with the
 // server's log when it does not come up.

@@ -245,20 +245,16 @@ ApacheServer::ApacheServer(const std::string& documentRoot, const std::string& f
     OpenPathTo(documentRoot);
     const std::string phpErrorLog = MakePhpErrorLog(folder_);
     const std::string configuration = folder_ + "/apache2.conf";
-    // A port taken between the look-up and the start makes Apache fail at once; try a few.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        port_ = FreeLoopbackPort();
+    port_ = StartOnFreePort(process_, [&](int port) {
         WriteFile(configuration,
-            ApacheConfiguration(fs::absolute(documentRoot).string(), folder_, port_, *ModPhp(), phpErrorLog, options));
+            ApacheConfiguration(fs::absolute(documentRoot).string(), folder_, port, *ModPhp(), phpErrorLog, options));
         // Run directly, not through apache2ctl: nothing is read from /etc/apache2.
         process_.emplace(
             std::vector<std::string>{*FindProgram("apache2"), "-d", folder_, "-f", configuration, "-DFOREGROUND"},
             ChildOptions{folder_ + "/server.log", "", {"LANG=C"}});
-        if (WaitForPort(port_, 20s, &*process_))
-            return;
-        process_.reset();
-    }
-    throw std::runtime_error("Apache did not start: " + Log());
+    });
+    if (port_ == 0)
+        throw std::runtime_error("Apache did not start: " + Log());
 }
 
 ApacheServer::~ApacheServer()
@@ -300,16 +296,14 @@ NginxServer::NginxServer(const std::string& documentRoot, const std::string& fol
     }
 
     const std::string configuration = folder_ + "/nginx.conf";
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        port_ = FreeLoopbackPort();
-        WriteFile(configuration, NginxConfiguration(fs::absolute(documentRoot).string(), folder_, port_, options));
+    port_ = StartOnFreePort(nginx_, [&](int port) {
+        WriteFile(configuration, NginxConfiguration(fs::absolute(documentRoot).string(), folder_, port, options));
         nginx_.emplace(std::vector<std::string>{*FindProgram("nginx"), "-p", folder_, "-c", configuration, "-e",
                            folder_ + "/error.log"},
             ChildOptions{folder_ + "/server.log", "", {}});
-        if (WaitForPort(port_, 20s, &*nginx_))
-            return;
-        nginx_.reset();
-    }
+    });
+    if (port_ != 0)
+        return;
     fpm_.reset();
     throw std::runtime_error("nginx did not start: " + Log());
 }

@@ -106,6 +106,8 @@ TEST_P(CounterUnderWebServer, CountsAViewAndListsThePage)
         << Log();
     const std::map<std::string, int> expected{{Url() + "/index.php", 2}};
     EXPECT_EQ(PageHitsAt(CounterUrl()), expected) << Log();
+    // Nothing for the owner to wonder about in PHP's log.
+    EXPECT_EQ(ReadWholeFile(root_.File("server/php-errors.log")), "");
 }
 
 // What a browser gets for the counter's files that only its scripts may read.
