@@ -390,7 +390,7 @@ std::unique_ptr<ServedSite> MakeServedSite(
     const fs::path site = folder / "site";
     ServerSettings settings{"", "sqlite:../../data/counter.sqlite", "", "", ""};
     if (mariadb) {
-        const std::string database = "served_" + folder.filename().string();
+        const std::string database = folder.filename().string();
         mariadb->Execute("CREATE DATABASE `" + database
             + "`;\nCREATE USER IF NOT EXISTS 'bench'@'127.0.0.1' IDENTIFIED BY 'bench';\nGRANT ALL ON `" + database
             + "`.* TO 'bench'@'127.0.0.1';\n");
@@ -403,8 +403,6 @@ std::unique_ptr<ServedSite> MakeServedSite(
     if (server == WebServer::PhpBuiltIn) {
         served->port = served->php.emplace(php, site.string(), (folder / "php.log").string(), kWorkers).Port();
     } else {
-        serverkit::GiveFolderTo(site.string(), serverkit::WebUser());
-        serverkit::GiveFolderTo((folder / "data").string(), serverkit::WebUser());
         if (server == WebServer::Apache)
             served->port = served->apache.emplace(site.string(), (folder / "server").string(), options).Port();
         else
@@ -412,8 +410,10 @@ std::unique_ptr<ServedSite> MakeServedSite(
     }
     served->counterUrl = "http://127.0.0.1:" + std::to_string(served->port) + "/counter";
     PrepareSite(served->http, served->counterUrl, site);
-    if (server != WebServer::PhpBuiltIn)
-        serverkit::GiveFolderTo(site.string(), serverkit::WebUser()); // the pages written just now
+    if (server != WebServer::PhpBuiltIn) {
+        serverkit::GiveFolderTo(site.string(), serverkit::WebUser());
+        serverkit::GiveFolderTo((folder / "data").string(), serverkit::WebUser());
+    }
     // The check, then a few views: the tables exist and every worker has run the scripts once.
     net::PostForm(served->http, net::FormProfile::UserServer, served->counterUrl, "actions.php", {{"action", "1"}});
     for (int i = 0; i < 2 * kWorkers; ++i)
