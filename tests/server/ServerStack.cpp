@@ -1,5 +1,8 @@
 #include "server/ServerStack.h"
 
+#include "net/Requests.h"
+#include "stats/StatisticsAnswer.h"
+#include "support/CellRows.h"
 #include "support/TempDir.h"
 
 #include <chrono>
@@ -267,4 +270,17 @@ net::HttpClient& TestHttpClient()
 {
     static net::HttpClient client([] {});
     return client;
+}
+
+std::map<std::string, int> PageHitsAt(const std::string& counterUrl)
+{
+    const std::string answer
+        = net::PostForm(TestHttpClient(), net::FormProfile::UserServer, counterUrl, "actions.php", {{"action", "3"}});
+    const StatisticsAnswer read = ReadPageListAnswer(answer);
+    const bool endsInOk = answer.size() >= 2 && answer.compare(answer.size() - 2, 2, "OK") == 0;
+    EXPECT_TRUE(endsInOk && read.outcome != StatisticsAnswer::Outcome::StoppedShort) << answer;
+    std::map<std::string, int> pages;
+    for (const auto& row : RowsOf(read.rows))
+        pages[row.at(0)] = std::atoi(row.at(1).c_str());
+    return pages;
 }

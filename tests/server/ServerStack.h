@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -121,3 +122,7 @@ protected:
 
 // The program's own HTTP client for the tests' requests, painting nothing while it waits.
 net::HttpClient& TestHttpClient();
+
+// The page list of the counter at `counterUrl` (action 3) as the program reads it: each
+// page's URL with its hits. Fails the test when the answer does not read whole.
+std::map<std::string, int> PageHitsAt(const std::string& counterUrl);
