@@ -3,7 +3,6 @@
 
 #include "server/NewsSite.h"
 
-#include "servers/ServerProcesses.h"
 #include "support/TempDir.h"
 #include "text/TextRoutines.h"
 
@@ -27,26 +26,9 @@ protected:
         NewsServiceTest::SetUp();
         if (!stack)
             return;
-        // config.php as the program writes it, with the line seed.php prints put in before "?>".
+        // config.php as the program writes it, with the line seed.php prints put in.
         stack->WriteConfig(stack->NewsFolder(), stack->NewsSettings());
-        const std::string input = stack->Folder() + "/password.txt";
-        const std::string output = stack->Folder() + "/passwordhash.txt";
-        WriteWholeFile(input, kPassword + "\n");
-        std::filesystem::remove(output);
-        ASSERT_EQ(
-            serverkit::RunProgram({*serverkit::FindProgram("php"), stack->NewsFolder() + "/seed.php", "passwordhash"},
-                {output, input, {}}),
-            0)
-            << ReadWholeFile(output);
-        std::string line;
-        for (const std::string& printed : SplitLines(ReadWholeFile(output)))
-            if (printed.starts_with("$newspasswordhash = '$2y$"))
-                line = printed;
-        ASSERT_FALSE(line.empty()) << ReadWholeFile(output);
-        const std::string config = stack->NewsFolder() + "/config.php";
-        std::string text = ReadWholeFile(config);
-        text.insert(text.rfind("?>"), line + "\r\n");
-        WriteWholeFile(config, text);
+        AddPasswordHashToConfig(stack->NewsFolder(), kPassword);
     }
 
     ManagementBrowser SignedIn(const std::string& source = {})
@@ -57,22 +39,10 @@ protected:
         return browser;
     }
 
-    // The item form's value for a product.
-    static std::string ProductValue(const std::string& publisher, const std::string& prodcode)
-    {
-        static constexpr char kHex[] = "0123456789abcdef";
-        std::string value;
-        for (const unsigned char c : publisher + std::string(1, '\0') + prodcode) {
-            value += kHex[c >> 4];
-            value += kHex[c & 15];
-        }
-        return value;
-    }
-
     static Fields Item(const std::string& action, const std::string& title, const std::string& content,
         const std::string& tier = "all", const std::string& published = "2024-06-01")
     {
-        return {{"do", action}, {"product", ProductValue(kNewsPublisher, kNewsProduct)}, {"tier", tier},
+        return {{"do", action}, {"product", ProductFieldValue(kNewsPublisher, kNewsProduct)}, {"tier", tier},
             {"title", title}, {"published", published}, {"target", "UA"}, {"content", content}};
     }
 
@@ -247,9 +217,10 @@ TEST_P(NewsManagement, RefusesWhatNoProgramWouldShowAndKeepsWhatWasTyped)
         const char* said;
     };
     const Case cases[] = {
-        {"UnknownProduct", With(item, "product", ProductValue(kNewsPublisher, "TALLYWIK")), "is registered"},
+        {"UnknownProduct", With(item, "product", ProductFieldValue(kNewsPublisher, "TALLYWIK")), "is registered"},
         {"ProductNotWritten", With(item, "product", "zz"), "the publisher id is empty"},
-        {"TierTheProductLacks", With(With(item, "product", ProductValue(kNewsPublisher, "GOLDONLY")), "tier", "BM"),
+        {"TierTheProductLacks",
+            With(With(item, "product", ProductFieldValue(kNewsPublisher, "GOLDONLY")), "tier", "BM"),
             "not registered for the tier Master"},
         {"UnknownTier", With(item, "tier", "Silver"), "is no tier"},
         {"EmptyTitle", With(item, "title", " \t "), "the title is empty"},

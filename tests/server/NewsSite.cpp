@@ -1,11 +1,13 @@
 #include "server/NewsSite.h"
 
 #include "net/Requests.h"
+#include "servers/ServerProcesses.h"
 #include "support/TempDir.h"
 #include "text/TextRoutines.h"
 
 #include <algorithm>
 #include <regex>
+#include <stdexcept>
 
 void NewsServiceTest::SetUp()
 {
@@ -107,6 +109,39 @@ serverkit::HttpReply PostFrom(int port, const std::string& sourceAddress, const 
     const std::string body = FormBody(fields);
     return serverkit::SendRequest(
         port, PostHead("/news/" + script, port, body, "User-Agent: " + agent + "\r\n") + body, sourceAddress);
+}
+
+std::string ProductFieldValue(const std::string& publisher, const std::string& prodcode)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string value;
+    for (const unsigned char c : publisher + std::string(1, '\0') + prodcode) {
+        value += kHex[c >> 4];
+        value += kHex[c & 15];
+    }
+    return value;
+}
+
+void AddPasswordHashToConfig(const std::string& newsFolder, const std::string& password)
+{
+    const TempDir scratch;
+    const std::string input = scratch.File("password.txt");
+    const std::string output = scratch.File("passwordhash.txt");
+    WriteWholeFile(input, password + "\n");
+    if (serverkit::RunProgram(
+            {*serverkit::FindProgram("php"), newsFolder + "/seed.php", "passwordhash"}, {output, input, {}})
+        != 0)
+        throw std::runtime_error("seed.php passwordhash failed: " + ReadWholeFile(output));
+    std::string line;
+    for (const std::string& printed : SplitLines(ReadWholeFile(output)))
+        if (printed.starts_with("$newspasswordhash = '$2y$"))
+            line = printed;
+    if (line.empty())
+        throw std::runtime_error("seed.php passwordhash printed no line: " + ReadWholeFile(output));
+    const std::string config = newsFolder + "/config.php";
+    std::string text = ReadWholeFile(config);
+    text.insert(text.rfind("?>"), line + "\r\n");
+    WriteWholeFile(config, text);
 }
 
 std::string HeaderOf(const serverkit::HttpReply& reply, const std::string& name)

@@ -62,6 +62,13 @@ private:
     std::string token_;
 };
 
+// The management page's form value that names a product.
+std::string ProductFieldValue(const std::string& publisher, const std::string& prodcode);
+
+// Puts the hash of `password` into the news service's config.php in `newsFolder`, as a reseller
+// does: the line `php seed.php passwordhash` prints, before the closing "?>".
+void AddPasswordHashToConfig(const std::string& newsFolder, const std::string& password);
+
 // A header's value in a reply head ("" when absent); the name compared without regard to case.
 std::string HeaderOf(const serverkit::HttpReply& reply, const std::string& name);
 
