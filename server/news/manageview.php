@@ -95,11 +95,18 @@ function item_form(array $products, array $item, ?int $id, string $token): strin
 {
     $product = $item['publisher'] . "\0" . $item['prodcode'];
     $productOptions = '';
+    $listed = false;
     foreach ($products as [$publisher, $prodcode, $tiers]) {
         $value = $publisher . "\0" . $prodcode;
+        $listed = $listed || $value === $product;
         $productOptions .= '<option value="' . h(bin2hex($value)) . '"' . ($value === $product ? ' selected' : '')
             . '>' . h($prodcode) . ' of ' . h($publisher) . ' (' . h(implode(', ', array_map(
                 __NAMESPACE__ . '\tier_name', $tiers))) . ')</option>';
+    }
+    // An item of a product no longer registered keeps it, rather than moving to the first one unseen.
+    if (!$listed && $item['prodcode'] !== '') {
+        $productOptions .= '<option value="' . h(bin2hex($product)) . '" selected>' . h($item['prodcode']) . ' of '
+            . h($item['publisher']) . ' (not registered)</option>';
     }
     $tier = $item['tier'] === 'all' ? '' : $item['tier'];
     return '<form method="post" action="manage.php" accept-charset="UTF-8">' . token_field($token)
