@@ -194,6 +194,16 @@ void PrintWhatTheProgramShows(std::ostream& out, const ResellerPackage& package,
     }
     out << "  News button    " << news << "\n";
     out << "  affiliate      " << Quoted(MakeMoneyCaption(info)) << " opens " << Quoted(info.AffiliateURL) << "\n";
+    out << "  updates        asks "
+        << (info.UpdateBaseURL.empty()
+                   ? std::string(TALLYWICK_UPDATE_BASE_URL) + kUpdateDescriptionFile + ", the built-in address"
+                   : info.UpdateBaseURL + kUpdateDescriptionFile)
+        << "\n";
+    out << "  download page  "
+        << (info.DownloadPageURL.empty()
+                   ? std::string("none: where no updater lies beside the program, the update folder's address opens")
+                   : Quoted(info.DownloadPageURL) + ", opened where no updater lies beside the program")
+        << "\n";
     const std::size_t welcome = package.read.welcomePages.size();
     out << "  welcome pages  "
         << (welcome == 0          ? "none: it opens on its main page"

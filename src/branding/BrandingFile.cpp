@@ -36,6 +36,12 @@ constexpr std::pair<const char*, std::string BrandingInfo::*> kInfoKeys[] = {
     {"AboutText", &BrandingInfo::AboutText},
 };
 
+// Keys added later, read from the whole text wherever the ordered keys stand.
+constexpr std::pair<const char*, std::string BrandingInfo::*> kAnywhereKeys[] = {
+    {"UpdateBaseURL", &BrandingInfo::UpdateBaseURL},
+    {"DownloadPageURL", &BrandingInfo::DownloadPageURL},
+};
+
 // ExtractTagValue over a position in a text that stays whole, so reading many keys from a
 // large text never copies it.
 std::string_view ExtractAt(std::string_view text, std::size_t& position, std::string_view openingTag,
@@ -155,6 +161,15 @@ BrandingText ReadBrandingText(std::string_view text)
             list->push_back(std::move(value));
         }
     }
+    for (const auto& [key, member] : kAnywhereKeys) {
+        BrandingTag tag;
+        tag.key = key;
+        tag.anywhere = true;
+        std::size_t from = 0;
+        tag.value = ExtractAt(text, from, OpeningTag(tag.key), ClosingTag(tag.key), 0, &tag);
+        info.*member = tag.value;
+        read.tags.push_back(std::move(tag));
+    }
     return read;
 }
 
@@ -260,13 +275,16 @@ std::string ReplaceLastNewsId(std::string_view plain, std::string_view id)
     return result;
 }
 
+std::string LastNewsIdOf(std::string_view plain)
+{
+    std::string remaining = BrandingLines(plain);
+    return ExtractTagValue(remaining, OpeningTag(kLastNewsIdKey), ClosingTag(kLastNewsIdKey), 0);
+}
+
 std::string ReadLastNewsId(const std::string& programDirectory)
 {
     const std::optional<BrandingFileContents> file = ReadBrandingFile(programDirectory);
-    if (!file)
-        return {};
-    std::string remaining = BrandingLines(file->plain);
-    return ExtractTagValue(remaining, OpeningTag(kLastNewsIdKey), ClosingTag(kLastNewsIdKey), 0);
+    return file ? LastNewsIdOf(file->plain) : std::string();
 }
 
 void WriteLastNewsId(const std::string& programDirectory, const std::string& id)

@@ -27,6 +27,8 @@ std::string ExtractTagValue(
 
 // The id of the news item read last, empty when there is none or no branding file.
 std::string ReadLastNewsId(const std::string& programDirectory);
+// The same from the plain text of a branding file.
+std::string LastNewsIdOf(std::string_view plain);
 // Stores the id in the branding file, changing nothing else in it. Does nothing without a
 // branding file, when that file does not decrypt cleanly or is empty, when the id could not be
 // read back as it is (a line break, NUL byte or closing tag in it), or when the file cannot be
@@ -44,6 +46,7 @@ struct BrandingTag {
     std::size_t searchedFrom = 0; // where the search for its opening tag began
     bool opened = false; // the opening tag was found from there
     bool closed = false; // and its closing tag after it
+    bool anywhere = false; // read from the whole text, wherever the others stand
 };
 
 // Everything the start-up read takes from the tag text.
@@ -56,7 +59,10 @@ struct BrandingText {
 };
 
 // Reads the keys in their fixed order, each searched from where the previous one was found,
-// so a key that stands before one read earlier reads as empty. `text` is BrandingLines output.
+// so a key that stands before one read earlier reads as empty. Then UpdateBaseURL and
+// DownloadPageURL, each from the whole text (its first occurrence counts): they came after the
+// order was fixed, so a file may place them anywhere and the ordered keys read as before, while
+// older programs look only for their own tags and pass over them. `text` is BrandingLines output.
 BrandingText ReadBrandingText(std::string_view text);
 
 // The opening and closing tag of a key.

@@ -77,7 +77,7 @@ std::size_t PreparePages(net::HttpClient& http, const std::string& siteUrl, cons
     return pages;
 }
 
-HttpReply SendRequest(int port, const std::string& request)
+HttpReply SendRequest(int port, const std::string& request, const std::string& sourceAddress)
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -85,6 +85,15 @@ HttpReply SendRequest(int port, const std::string& request)
     timeval limit{60, 0}; // a test must end even when a server hangs
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    if (!sourceAddress.empty()) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        if (inet_pton(AF_INET, sourceAddress.c_str(), &source.sin_addr) != 1
+            || bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+            close(fd);
+            throw std::runtime_error("cannot send from " + sourceAddress);
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));

@@ -33,8 +33,10 @@ struct HttpReply {
 };
 
 // Sends `request` exactly as given to 127.0.0.1:port and reads the reply until the server
-// closes the connection. Throws std::runtime_error when it cannot connect.
-HttpReply SendRequest(int port, const std::string& request);
+// closes the connection, from `sourceAddress` (another loopback address such as 127.0.0.2, so
+// the server sees a visitor of its own) when one is given. Throws std::runtime_error when it
+// cannot connect.
+HttpReply SendRequest(int port, const std::string& request, const std::string& sourceAddress = {});
 
 // A GET of `target` as HTTP/1.0 with these headers, values sent byte for byte. A Host
 // header of 127.0.0.1:port is added unless `headers` holds one.

@@ -99,6 +99,8 @@ TEST_P(ReadBrandingTextCases, GivesTheValuesTheProgramUses)
     EXPECT_EQ(got.CopyrightYears, want.CopyrightYears);
     EXPECT_EQ(got.CopyrightCompany, want.CopyrightCompany);
     EXPECT_EQ(got.AboutText, want.AboutText);
+    EXPECT_EQ(got.UpdateBaseURL, want.UpdateBaseURL);
+    EXPECT_EQ(got.DownloadPageURL, want.DownloadPageURL);
     EXPECT_EQ(read.welcomePages, c.welcomes);
     EXPECT_EQ(read.banners, c.banners);
     EXPECT_EQ(read.links, c.links);
@@ -184,6 +186,22 @@ INSTANTIATE_TEST_SUITE_P(TagTexts, ReadBrandingTextCases,
             Tag("ApplicationName", "Before") + std::string(1, '\0') + Tag("BranderCode", "after"),
             Info({{&BrandingInfo::ApplicationName, "Before"}}), {}, {}, {}},
         TextCase{"no tags at all", "just some text\r\nand more", {}, {}, {}, {}},
+        TextCase{"update addresses anywhere, the ordered keys read as without them",
+            Tag("DownloadPageURL", "https://d.example/get") + Tag("ApplicationName", "A")
+                + Tag("UpdateBaseURL", "http://u.example/up/") + Tag("BranderCode", "C") + Numbered("Welcome", {1})
+                + Numbered("Link", {1}),
+            Info({{&BrandingInfo::ApplicationName, "A"}, {&BrandingInfo::BranderCode, "C"},
+                {&BrandingInfo::UpdateBaseURL, "http://u.example/up/"},
+                {&BrandingInfo::DownloadPageURL, "https://d.example/get"}}),
+            Values("Welcome", {1}), {}, Values("Link", {1})},
+        TextCase{"update addresses after the lists; the first of two counts, tag case ignored",
+            Tag("ApplicationName", "A") + Numbered("Link", {1}) + "<%%updatebaseurl%%>http://1/<%%/UPDATEBASEURL%%>"
+                + Tag("UpdateBaseURL", "http://2/"),
+            Info({{&BrandingInfo::ApplicationName, "A"}, {&BrandingInfo::UpdateBaseURL, "http://1/"}}), {}, {},
+            Values("Link", {1})},
+        TextCase{"an unclosed update address is empty and moves nothing",
+            "<%%UpdateBaseURL%%>http://u/ " + Tag("ApplicationName", "A") + Tag("BranderCode", "C"),
+            Info({{&BrandingInfo::ApplicationName, "A"}, {&BrandingInfo::BranderCode, "C"}}), {}, {}, {}},
         TextCase{"nested tags: the inner closing tag ends the outer value",
             "<%%ApplicationName%%>a<%%BranderCode%%>b<%%/BranderCode%%>c<%%/ApplicationName%%>",
             Info({{&BrandingInfo::ApplicationName, "a<%%BranderCode%%>b<%%/BranderCode%%>c"}}), {}, {}, {}}));
