@@ -2,6 +2,7 @@
 #include "FolderUpdate.h"
 #include "ResellerPackage.h"
 
+#include "branding/BrandingContainer.h"
 #include "branding/BrandingRotation.h"
 #include "branding/SkinFile.h"
 #include "text/TextRoutines.h"
@@ -17,7 +18,7 @@ namespace {
 std::vector<FileChange> FolderChanges(const ResellerPackage& package, std::string& error)
 {
     std::vector<FileChange> changes;
-    const std::optional<std::string> container = EncryptBrandingText(package.plain);
+    const std::optional<std::string> container = EncryptBrandingBytes(package.plain);
     if (!container) {
         error = "cannot encrypt " + package.textPath.string();
         return {};

@@ -83,15 +83,9 @@ struct BrandingFileContents {
     std::string plain; // what decrypted: nothing after a wrong password, all data after damage
     bool authentic = false; // both the password verifier and the authentication code matched
 };
-// A file of the reseller's package, whole; nothing when it cannot be read or holds more than
-// `limit` bytes.
-std::optional<std::string> ReadPackageFile(const std::string& path, std::size_t limit);
-
 // Without a branding file: nothing. A file that cannot be read, or is too large, decrypts to
 // nothing.
 std::optional<BrandingFileContents> ReadBrandingFile(const std::string& programDirectory);
-// The branding file's bytes for a plain text: the container the program decrypts.
-std::optional<std::string> EncryptBrandingText(std::string_view plain);
 // Encrypts `plain` into the branding file through a temporary file and a rename. Empty on
 // success, else what failed; the old file stays whole on failure.
 std::string WriteBrandingFile(const std::string& programDirectory, std::string_view plain);

@@ -382,7 +382,7 @@ PageFileResult PreparePageFile(const std::string& path, const std::string& inclu
     }
     // No flush to disk: the rename alone already leaves either the old or the new page
     // after a killed program, and a flush per page would make large sites crawl.
-    const std::string failure = platform::ReplaceFileContents(target, prepared.bytes, 0644, false);
+    const std::string failure = platform::ReplaceFileContents(target, prepared.bytes, {.durable = false});
     if (!failure.empty()) {
         const size_t reason = failure.rfind(": ");
         result.error = "Unable to write to " + path + (reason == std::string::npos ? "" : failure.substr(reason));

@@ -1,12 +1,11 @@
 #include "site/SettingsFiles.h"
 
+#include "platform/ReadFile.h"
 #include "platform/ReplaceFile.h"
 #include "text/IniText.h"
 
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -47,24 +46,9 @@ std::string JoinPath(const std::string& folder, const char* name)
     return (std::filesystem::path(folder) / name).string();
 }
 
-std::optional<std::string> ReadFile(const std::string& path)
-{
-    try {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            return std::nullopt;
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad())
-            return std::nullopt;
-        return bytes;
-    } catch (const std::exception&) { // a folder in the file's place, for one
-        return std::nullopt;
-    }
-}
-
 void WriteOrThrow(const std::string& path, const std::string& bytes, unsigned newFileMode)
 {
-    if (!platform::ReplaceFileContents(path, bytes, newFileMode).empty())
+    if (!platform::ReplaceFileContents(path, bytes, {.newFileMode = newFileMode}).empty())
         throw std::runtime_error("Unable to write to " + path);
 }
 
@@ -110,7 +94,7 @@ std::optional<ServerSettings> LoadServerSettingsFile(const std::string& programD
     std::error_code error;
     if (!std::filesystem::exists(path, error))
         return std::nullopt;
-    return ReadServerSettingsText(ReadFile(path).value_or(std::string()));
+    return ReadServerSettingsText(platform::ReadFileContents(path).value_or(std::string()));
 }
 
 void SaveServerSettingsFiles(const std::string& programDirectory, const ServerSettings& settings)
@@ -120,7 +104,7 @@ void SaveServerSettingsFiles(const std::string& programDirectory, const ServerSe
     std::error_code error;
     if (std::filesystem::exists(settingsPath, error)) {
         // Rewriting a file we could not read would lose what else it holds.
-        const std::optional<std::string> bytes = ReadFile(settingsPath);
+        const std::optional<std::string> bytes = platform::ReadFileContents(settingsPath);
         if (!bytes)
             throw std::runtime_error("Unable to write to " + settingsPath);
         existing = *bytes;

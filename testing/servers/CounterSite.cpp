@@ -51,7 +51,7 @@ void InstallScripts(const std::string& scriptsFolder, const std::string& targetF
                 std::filesystem::copy_options::overwrite_existing);
     }
     const std::string config = (std::filesystem::path(targetFolder) / kConfigFileName).string();
-    if (!platform::ReplaceFileContents(config, MakeConfigPhp(settings), 0644).empty())
+    if (!platform::ReplaceFileContents(config, MakeConfigPhp(settings)).empty())
         throw std::runtime_error("cannot write " + config);
 }
 
