@@ -2,7 +2,9 @@
 
 #include "net/Requests.h"
 #include "platform/ReplaceFile.h"
+#include "site/PageFile.h"
 #include "site/PagePreparation.h"
+#include "site/SiteWalk.h"
 #include "site/SettingsFiles.h"
 
 #include <algorithm>
@@ -64,7 +66,7 @@ std::size_t PreparePages(net::HttpClient& http, const std::string& siteUrl, cons
     if (!includePath)
         throw std::runtime_error("showmainpath.php named no include path: \"" + answer + "\"");
     std::size_t pages = 0;
-    for (const std::string& page : CollectPageFiles(pagesFolder, true)) {
+    for (const std::string& page : WalkSite(pagesFolder, true).pages) {
         if (std::any_of(skipFolders.begin(), skipFolders.end(),
                 [&](const std::string& folder) { return IsInside(page, folder); }))
             continue;

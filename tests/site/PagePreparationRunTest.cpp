@@ -2,6 +2,7 @@
 
 #include "net/HttpClient.h"
 #include "site/FPrepare.h"
+#include "site/PageFile.h"
 #include "site/PagePreparation.h"
 #include "support/FileSizeLimit.h"
 #include "support/RecordingServer.h"
