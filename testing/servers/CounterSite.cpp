@@ -4,7 +4,6 @@
 #include "platform/ReplaceFile.h"
 #include "site/PageFile.h"
 #include "site/PagePreparation.h"
-#include "site/SiteWalk.h"
 #include "site/SettingsFiles.h"
 
 #include <algorithm>
@@ -66,7 +65,8 @@ std::size_t PreparePages(net::HttpClient& http, const std::string& siteUrl, cons
     if (!includePath)
         throw std::runtime_error("showmainpath.php named no include path: \"" + answer + "\"");
     std::size_t pages = 0;
-    for (const std::string& page : WalkSite(pagesFolder, true).pages) {
+    // The run's own steps: the walk with its clean-up of leftovers, then each page as it does it.
+    for (const std::string& page : FindPagesAndRemoveLeftovers(pagesFolder, true)) {
         if (std::any_of(skipFolders.begin(), skipFolders.end(),
                 [&](const std::string& folder) { return IsInside(page, folder); }))
             continue;
