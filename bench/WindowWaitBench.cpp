@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -89,7 +90,81 @@ void IdleEventLoopForAsLong(benchmark::State& state)
     });
 }
 
+// An answer of six bytes, one every 60 ms, read by the bare client.
+void ClientPumpsWhileAnAnswerTrickles(benchmark::State& state)
+{
+    RecordingServer server;
+    server.Answer("/slow", ServerAnswer::Text("abcdef").InPieces(1, 60ms));
+    std::vector<Clock::time_point> pumps;
+    net::HttpClient client([&pumps] { pumps.push_back(Clock::now()); });
+    Clock::duration longest{};
+    std::size_t gapsOver20 = 0;
+    for (auto _ : state) {
+        pumps.clear();
+        const auto start = Clock::now();
+        const net::HttpResponse response = client.Get(server.Url("/slow"));
+        const auto end = Clock::now();
+        if (!response.ok) {
+            state.SkipWithError(response.error.c_str());
+            return;
+        }
+        pumps.push_back(end);
+        Clock::time_point previous = start;
+        for (const Clock::time_point pump : pumps) {
+            longest = std::max(longest, pump - previous);
+            gapsOver20 += pump - previous > 20ms ? 1 : 0;
+            previous = pump;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.counters["longest_gap_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+    state.counters["gaps_over_20ms"] = static_cast<double>(gapsOver20);
+}
+
+// A server that never answers; on the third pump the client is aborted (argument 0) or
+// destroyed, as when the main window closes (argument 1). Time from then until the request
+// returns: goal, at once (a few milliseconds).
+void RequestEndsOnceAbortedFromThePump(benchmark::State& state)
+{
+    const bool destroy = state.range(0) == 1;
+    RecordingServer server;
+    server.Answer("/silent", ServerAnswer::NeverAnswer());
+    Clock::duration longest{};
+    for (auto _ : state) {
+        int pumps = 0;
+        Clock::time_point aborted{};
+        std::unique_ptr<net::HttpClient> client;
+        client = std::make_unique<net::HttpClient>([&] {
+            if (++pumps != 3)
+                return;
+            aborted = Clock::now();
+            if (destroy)
+                client.reset();
+            else
+                client->Disconnect();
+        });
+        net::HttpClient& running = *client;
+        const net::HttpResponse response = running.Get(server.Url("/silent"));
+        const auto end = Clock::now();
+        if (response.ok || response.error != "aborted") {
+            state.SkipWithError(("not ended by the abort: " + response.error).c_str());
+            return;
+        }
+        longest = std::max(longest, end - aborted);
+        state.SetIterationTime(std::chrono::duration<double>(end - aborted).count());
+    }
+    state.counters["longest_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+}
+
 BENCHMARK(RefreshWhileTheServerThinks)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(IdleEventLoopForAsLong)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ClientPumpsWhileAnAnswerTrickles)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RequestEndsOnceAbortedFromThePump)
+    ->ArgName("destroyed")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
