@@ -36,6 +36,10 @@ PageFileResult PreparePageFile(const std::string& path, const std::string& inclu
         result.leftAlone = true;
         return result;
     }
+    // A page that has our line already is not touched: rewritten, it would look changed to a
+    // version control system or an upload by date.
+    if (prepared.bytes == *bytes)
+        return result;
     // A linked page is rewritten where the link leads, so the link itself stays a link.
     std::string target = path;
     std::error_code linkError;

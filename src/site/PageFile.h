@@ -12,7 +12,8 @@ struct PageFileResult {
 };
 
 // Reads the page, prepares it and writes it back through a temporary file renamed over the
-// original, so the page is either as it was or fully prepared whatever happens meanwhile.
+// original, so the page is either as it was or fully prepared whatever happens meanwhile. A
+// page that comes out as it was is not written.
 PageFileResult PreparePageFile(const std::string& path, const std::string& includePath);
 
 // Deletes the leftovers a walk found; one that cannot be deleted stays.

@@ -20,12 +20,19 @@ std::string_view FirstLine(std::string_view bytes)
     return bytes.substr(0, end);
 }
 
+// The line break that ends the line of this length at the start of `bytes`: CR LF, LF, CR,
+// or nothing for a last line without one.
+std::string_view LineBreakAfter(std::string_view bytes, size_t lineLength)
+{
+    if (lineLength >= bytes.size())
+        return {};
+    const bool crLf = bytes[lineLength] == '\r' && lineLength + 1 < bytes.size() && bytes[lineLength + 1] == '\n';
+    return bytes.substr(lineLength, crLf ? 2 : 1);
+}
+
 std::string_view AfterFirstLine(std::string_view bytes, size_t lineLength)
 {
-    size_t next = lineLength;
-    if (next < bytes.size())
-        next += (bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n') ? 2 : 1;
-    return bytes.substr(next);
+    return bytes.substr(lineLength + LineBreakAfter(bytes, lineLength).size());
 }
 
 bool IsPhpBlank(char c)
@@ -164,6 +171,10 @@ PreparedPage PreparePage(std::string_view pageBytes, const std::string& includeP
     // Lines of ours on top are not part of the page: what must come first is read behind
     // them. Earlier runs stacked a new line on a stale one when the counter's folder moved.
     const std::string_view firstLine = FirstLine(pageBytes);
+    // Our line ends as the page's first line does, so a page keeps one kind of line end.
+    std::string_view lineBreak = LineBreakAfter(pageBytes, firstLine.size());
+    if (lineBreak.empty())
+        lineBreak = "\r\n";
     OurInclude top = OurInclude::None;
     std::string_view page = pageBytes;
     size_t ours = 0;
@@ -212,16 +223,15 @@ PreparedPage PreparePage(std::string_view pageBytes, const std::string& includeP
         if (top == OurInclude::ThisPath && ours == 1)
             break;
         head = top == OurInclude::ThisPath ? std::string(firstLine) : IncludeLine(includePath);
-        head += "\r\n";
+        head += lineBreak;
         body = page;
         break;
     }
-    prepared.bytes.reserve(head.size() + body.size() + body.size() / 16 + 16);
+    // The page's own bytes stay as they are: a heredoc or a file under version control must
+    // not change beyond our line.
+    prepared.bytes.reserve(head.size() + body.size());
     prepared.bytes += head;
-    ForEachLine(body, [&](std::string_view line) {
-        prepared.bytes += line;
-        prepared.bytes += "\r\n";
-    });
+    prepared.bytes += body;
     return prepared;
 }
 

@@ -31,11 +31,13 @@ struct PreparedPage {
     std::string bytes;
 };
 
-// The page as it must be written back, every line ending in CR LF; no lines, no bytes.
-// A page that must begin with declare(...) or "namespace Name;" gets IncludeStatement right
-// behind those statements, unless it is there already. Any other page gets IncludeLine on
-// top, unless its first line, trimmed, is our line for this path already (guarded or not).
-// Our include lines or statements for another path are replaced, not stacked: lines of ours
-// below the first one go, and so do lines of ours on top of a page that must begin with
-// declare or namespace, which they would stop.
+// The page as it must be written back: its own bytes, line ends included, with only our
+// include added; an empty page stays empty. A page that must begin with declare(...) or
+// "namespace Name;" gets IncludeStatement right behind those statements, unless it is there
+// already. Any other page gets IncludeLine on top, ended as the page's first line is (CR LF
+// when the page has no line break), unless its first line, trimmed, is our line for this path
+// already (guarded or not): then the page comes back unchanged. Our include lines or
+// statements for another path are replaced, not stacked: lines of ours below the first one
+// go, and so do lines of ours on top of a page that must begin with declare or namespace,
+// which they would stop.
 PreparedPage PreparePage(std::string_view pageBytes, const std::string& includePath);

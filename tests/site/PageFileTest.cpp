@@ -43,7 +43,7 @@ TEST_F(PreparePageFileTest, RewritesThePageKeepingItsPermissions)
     EXPECT_EQ(result.error, "");
     EXPECT_FALSE(result.leftAlone);
 
-    EXPECT_EQ(ReadWholeFile(page), kLine + "\r\n<html>\r\n\0\xff\r\n"s);
+    EXPECT_EQ(ReadWholeFile(page), kLine + "\n<html>\n\0\xff"s);
     struct stat info { };
     ASSERT_EQ(stat(page.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
@@ -60,7 +60,7 @@ TEST_F(PreparePageFileTest, ALinkedPageIsPreparedWhereTheLinkLeadsAndStaysALink)
     EXPECT_EQ(PreparePageFile(dir_.File("l.php"), kPath).error, "");
 
     EXPECT_TRUE(fs::is_symlink(dir_.Path() / "l.php"));
-    EXPECT_EQ(ReadWholeFile(target), kLine + "\r\nx\r\n");
+    EXPECT_EQ(ReadWholeFile(target), kLine + "\r\nx");
 }
 
 TEST_F(PreparePageFileTest, AFailedWriteNamesThePageAndLeavesItWhole)
@@ -85,6 +85,33 @@ TEST_F(PreparePageFileTest, APageThatCannotBeReadIsNamed)
     const std::string missing = dir_.File("gone.php");
     EXPECT_EQ(PreparePageFile(missing, kPath).error.rfind("Unable to read " + missing, 0), 0u);
     EXPECT_FALSE(fs::exists(missing));
+}
+
+// Under version control or uploaded by date, a page rewritten with the same bytes would look
+// changed: a page that has our line already stays as it is, its file included.
+TEST_F(PreparePageFileTest, APageThatIsPreparedAlreadyIsNotWrittenAgain)
+{
+    const std::string page = dir_.File("done.php");
+    const std::string prepared = " " + kLine + "\n<?php echo <<<EOT\nkept\nEOT;\n";
+    WriteWholeFile(page, prepared);
+    struct stat before { };
+    ASSERT_EQ(stat(page.c_str(), &before), 0);
+
+    const PageFileResult result = PreparePageFile(page, kPath);
+
+    EXPECT_EQ(result.error, "");
+    EXPECT_FALSE(result.leftAlone);
+    EXPECT_EQ(ReadWholeFile(page), prepared);
+    struct stat after { };
+    ASSERT_EQ(stat(page.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "rewritten through a temporary file";
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    // Our line for the counter's old folder is replaced, and only that line changes.
+    const std::string moved = "<?php include '/home/site/old/count.php';?>\n<p>\n";
+    WriteWholeFile(page, moved);
+    EXPECT_EQ(PreparePageFile(page, kPath).error, "");
+    EXPECT_EQ(ReadWholeFile(page), kLine + "\n<p>\n");
 }
 
 TEST_F(PreparePageFileTest, APageLeftAloneIsNotWrittenAtAll)
