@@ -176,6 +176,9 @@ std::optional<BrandingFileContents> ReadBrandingFile(const std::string& programD
     if (!container)
         return contents;
     OpenedContainer opened = DecryptBrandingBytes(*container);
+    // Data whose authentication code fails may hold anything: as if there were no file.
+    if (opened.check == ContainerCheck::Damaged)
+        return std::nullopt;
     contents.plain = std::move(opened.plain);
     contents.authentic = opened.check == ContainerCheck::Authentic;
     return contents;

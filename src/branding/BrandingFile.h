@@ -28,7 +28,7 @@ std::string ExtractTagValue(
 // The id of the news item read last, empty when there is none or no branding file.
 std::string ReadLastNewsId(const std::string& programDirectory);
 // Stores the id in the branding file, changing nothing else in it. Does nothing without a
-// branding file, when that file does not decrypt cleanly or is empty, when the id could not be
+// branding file, when that file does not decrypt cleanly (it stays as it is) or is empty, when the id could not be
 // read back as it is (a line break, NUL byte or closing tag in it), or when the file cannot be
 // replaced.
 void WriteLastNewsId(const std::string& programDirectory, const std::string& id);
@@ -80,11 +80,12 @@ std::string MakeMoneyCaption(const ::BrandingInfo& branding);
 
 // What the branding file beside the program gives when decrypted in memory.
 struct BrandingFileContents {
-    std::string plain; // what decrypted: nothing after a wrong password, all data after damage
+    std::string plain; // what decrypted: nothing after a wrong password
     bool authentic = false; // both the password verifier and the authentication code matched
 };
-// Without a branding file: nothing. A file that cannot be read, or is too large, decrypts to
-// nothing.
+// Without a branding file, or with one whose authentication code fails (damaged or altered:
+// what it decrypts to cannot be trusted), nothing. A file that cannot be read, is too large or
+// was not made with the program's password decrypts to nothing.
 std::optional<BrandingFileContents> ReadBrandingFile(const std::string& programDirectory);
 // Encrypts `plain` into the branding file through a temporary file and a rename. Empty on
 // success, else what failed; the old file stays whole on failure.

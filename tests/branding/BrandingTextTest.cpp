@@ -384,12 +384,20 @@ TEST_F(BrandingFileBeside, AFileThatDoesNotDecryptCleanlyIsNeverRewritten)
         WriteLastNewsId(dir, "9");
         EXPECT_EQ(ReadWholeFile(folder.File("dbsettings.dat")), container);
     }
-    // What a damaged container decrypts to is still what the program reads.
+}
+
+// What a container decrypts to when its authentication code fails cannot be trusted: the
+// program reads it as it reads no branding file at all.
+TEST_F(BrandingFileBeside, AFileThatFailsItsAuthenticationIsReadAsNoFile)
+{
+    std::string damaged = ReferenceContainer(
+        kBrandingFilePassword, "saltsalt", Tag("ApplicationName", "A") + Tag("LastNewsId", "7"));
+    damaged[12] ^= 1;
     WriteWholeFile(folder.File("dbsettings.dat"), damaged);
-    const auto contents = ReadBrandingFile(dir);
-    ASSERT_TRUE(contents);
-    EXPECT_FALSE(contents->authentic);
-    EXPECT_EQ(contents->plain, Tag("ApplicationName", "A"));
+    EXPECT_FALSE(ReadBrandingFile(dir));
+    EXPECT_EQ(ReadLastNewsId(dir), "");
+    WriteLastNewsId(dir, "9");
+    EXPECT_EQ(ReadWholeFile(folder.File("dbsettings.dat")), damaged);
 }
 
 TEST_F(BrandingFileBeside, IdsThatWouldReadBackDifferentlyAreNotStored)
