@@ -46,9 +46,25 @@ std::string JoinPath(const std::string& folder, const char* name)
     return (std::filesystem::path(folder) / name).string();
 }
 
-void WriteOrThrow(const std::string& path, const std::string& bytes, unsigned newFileMode)
+// True when the address carries a password before its host ("https://name:password@host/...").
+bool SiteUrlHoldsPassword(const std::string& siteUrl)
 {
-    if (!platform::ReplaceFileContents(path, bytes, {.newFileMode = newFileMode}).empty())
+    const size_t scheme = siteUrl.find("://");
+    const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t hostEnd = siteUrl.find_first_of("/?#", hostStart);
+    const std::string authority = siteUrl.substr(hostStart, hostEnd == std::string::npos ? hostEnd : hostEnd - hostStart);
+    const size_t at = authority.rfind('@');
+    if (at == std::string::npos)
+        return false;
+    const size_t colon = authority.find(':');
+    return colon < at && colon + 1 < at;
+}
+
+// A file with a password in it is its owner's alone, even when it was readable by others
+// before; one without keeps what its owner gave it, and a new one is private all the same.
+void WriteOrThrow(const std::string& path, const std::string& bytes, bool holdsPassword)
+{
+    if (!platform::ReplaceFileContents(path, bytes, {.newFileMode = 0600, .keepMode = !holdsPassword}).empty())
         throw std::runtime_error("Unable to write to " + path);
 }
 
@@ -109,7 +125,9 @@ void SaveServerSettingsFiles(const std::string& programDirectory, const ServerSe
             throw std::runtime_error("Unable to write to " + settingsPath);
         existing = *bytes;
     }
-    // Both files hold the database password in plain text: only their owner may read a new one.
-    WriteOrThrow(settingsPath, WriteServerSettingsText(existing, settings), 0600);
-    WriteOrThrow(JoinPath(programDirectory, kConfigFileName), MakeConfigPhp(settings), 0600);
+    // Both files hold the database password in plain text, and hsettings.dat the site's too.
+    const bool databasePassword = !settings.password.empty();
+    WriteOrThrow(settingsPath, WriteServerSettingsText(existing, settings),
+        databasePassword || SiteUrlHoldsPassword(settings.siteUrl));
+    WriteOrThrow(JoinPath(programDirectory, kConfigFileName), MakeConfigPhp(settings), databasePassword);
 }
