@@ -24,6 +24,24 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
+// The gaps between `start` and the moments in `ticks` (the last one the end): the longest so
+// far, and how many exceed 20 ms.
+struct Gaps {
+    Clock::duration longest{};
+    std::size_t over20 = 0;
+
+    void Add(Clock::time_point start, const std::vector<Clock::time_point>& ticks)
+    {
+        Clock::time_point previous = start;
+        for (const Clock::time_point tick : ticks) {
+            longest = std::max(longest, tick - previous);
+            over20 += tick - previous > 20ms ? 1 : 0;
+            previous = tick;
+        }
+    }
+    double LongestMs() const { return std::chrono::duration<double, std::milli>(longest).count(); }
+};
+
 // Runs `work` once per iteration and counts the gaps between the ticks of a 5 ms timer.
 void MeasureTicks(benchmark::State& state, const std::function<void()>& work)
 {
@@ -34,29 +52,23 @@ void MeasureTicks(benchmark::State& state, const std::function<void()>& work)
     QObject::connect(&timer, &QTimer::timeout, [&ticks] { ticks.push_back(Clock::now()); });
     timer.start();
 
-    Clock::duration longest{};
+    Gaps gaps;
     std::size_t tickCount = 0;
-    std::size_t gapsOver20 = 0;
     for (auto _ : state) {
         ticks.clear();
         const auto start = Clock::now();
         work();
         const auto end = Clock::now();
         ticks.push_back(end);
-        Clock::time_point previous = start;
-        for (const Clock::time_point tick : ticks) {
-            longest = std::max(longest, tick - previous);
-            gapsOver20 += tick - previous > 20ms ? 1 : 0;
-            previous = tick;
-        }
+        gaps.Add(start, ticks);
         tickCount += ticks.size() - 1;
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
     timer.stop();
-    state.counters["longest_gap_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+    state.counters["longest_gap_ms"] = gaps.LongestMs();
     state.counters["ticks"] = static_cast<double>(tickCount);
     // Many: the window waits too long; one or two: the machine was busy with other work.
-    state.counters["gaps_over_20ms"] = static_cast<double>(gapsOver20);
+    state.counters["gaps_over_20ms"] = static_cast<double>(gaps.over20);
 }
 
 void RefreshWhileTheServerThinks(benchmark::State& state)
@@ -97,8 +109,7 @@ void ClientPumpsWhileAnAnswerTrickles(benchmark::State& state)
     server.Answer("/slow", ServerAnswer::Text("abcdef").InPieces(1, 60ms));
     std::vector<Clock::time_point> pumps;
     net::HttpClient client([&pumps] { pumps.push_back(Clock::now()); });
-    Clock::duration longest{};
-    std::size_t gapsOver20 = 0;
+    Gaps gaps;
     for (auto _ : state) {
         pumps.clear();
         const auto start = Clock::now();
@@ -109,16 +120,11 @@ void ClientPumpsWhileAnAnswerTrickles(benchmark::State& state)
             return;
         }
         pumps.push_back(end);
-        Clock::time_point previous = start;
-        for (const Clock::time_point pump : pumps) {
-            longest = std::max(longest, pump - previous);
-            gapsOver20 += pump - previous > 20ms ? 1 : 0;
-            previous = pump;
-        }
+        gaps.Add(start, pumps);
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
-    state.counters["longest_gap_ms"] = std::chrono::duration<double, std::milli>(longest).count();
-    state.counters["gaps_over_20ms"] = static_cast<double>(gapsOver20);
+    state.counters["longest_gap_ms"] = gaps.LongestMs();
+    state.counters["gaps_over_20ms"] = static_cast<double>(gaps.over20);
 }
 
 // A server that never answers; on the third pump the client is aborted (argument 0) or
