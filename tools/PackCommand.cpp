@@ -2,6 +2,7 @@
 #include "FolderUpdate.h"
 #include "ResellerPackage.h"
 
+#include "branding/BrandingContainer.h"
 #include "branding/BrandingRotation.h"
 #include "branding/SkinFile.h"
 #include "text/TextRoutines.h"
@@ -22,11 +23,11 @@ struct ReadNews {
 ReadNews ReadNewsInFolder(const std::string& programFolder)
 {
     const std::optional<BrandingFileContents> file = ReadBrandingFile(programFolder);
-    if (!file)
-        return {};
-    if (!file->authentic)
-        return {{}, true};
-    return {LastNewsIdOf(file->plain)};
+    if (file)
+        return {LastNewsIdOf(file->plain)};
+    // A damaged file reads as none at all; that the user's read news were lost is still worth saying.
+    std::error_code error;
+    return {{}, fs::exists(fs::path(programFolder) / kBrandingFileName, error)};
 }
 
 // Every file the program reads from its folder, as the package makes it. Banner files no entry
@@ -34,7 +35,7 @@ ReadNews ReadNewsInFolder(const std::string& programFolder)
 std::vector<FileChange> FolderChanges(const ResellerPackage& package, const ReadNews& readNews, std::string& error)
 {
     std::vector<FileChange> changes;
-    const std::optional<std::string> container = EncryptBrandingText(
+    const std::optional<std::string> container = EncryptBrandingBytes(
         readNews.lastNewsId.empty() ? package.plain : ReplaceLastNewsId(package.plain, readNews.lastNewsId));
     if (!container) {
         error = "cannot encrypt " + package.textPath.string();

@@ -1,6 +1,7 @@
 #include "BrandCommands.h"
-#include "ReplaceViaTemporary.h"
 #include "ResellerPackage.h"
+
+#include "platform/ReplaceFile.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -160,11 +161,7 @@ std::string SamplePicture()
 
 std::string WriteNewFile(const fs::path& path, const std::string& bytes)
 {
-    return ReplaceViaTemporary(path.string(), [&](WritableStream& destination) -> std::string {
-        if (!destination.Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()))
-            return "cannot write " + path.string();
-        return {};
-    });
+    return platform::ReplaceFileContents(path.string(), bytes);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "branding/BrandingPictures.h"
 #include "branding/BrandingRotation.h"
 #include "branding/SkinFile.h"
+#include "platform/ReadFile.h"
 #include "ui/Text.h"
 
 #include <QBuffer>
@@ -48,7 +49,7 @@ private:
 
 bool ShowBannerPicture(const BannerViews& views, const std::string& bannerPath, const std::string& displayPath)
 {
-    const std::optional<std::string> file = ReadPackageFile(bannerPath, kMaxBannerFileSize);
+    const std::optional<std::string> file = platform::ReadFileContents(bannerPath, kMaxBannerFileSize);
     if (!file)
         return false;
     // The same decision the reseller's tool makes before it packs a picture.
@@ -101,7 +102,7 @@ bool StyleSheetParses(const QString& styleSheet)
 
 std::optional<QString> LoadSkinStyleSheet(const std::string& path)
 {
-    const std::optional<std::string> file = ReadPackageFile(path, kMaxSkinFileSize);
+    const std::optional<std::string> file = platform::ReadFileContents(path, kMaxSkinFileSize);
     if (!file)
         return std::nullopt;
     const std::optional<std::string> styleSheet = ReadSkinFile(*file);

@@ -18,9 +18,10 @@ namespace serverkit {
 void InstallScripts(const std::string& scriptsFolder, const std::string& targetFolder, const ServerSettings& settings);
 
 // Asks `siteUrl` + "/showmainpath.php" for the include path, then prepares every .php page
-// under `pagesFolder` the way "Prepare Web Pages" does, subfolders too but none inside
-// `skipFolders` (the counter's own folder is never prepared in any case). The number of
-// pages written; throws std::runtime_error when no path comes back or a page cannot be written.
+// under `pagesFolder` with the steps of "Prepare Web Pages" (leftovers of killed writes
+// removed first), subfolders too but none inside `skipFolders` (the counter's own folder is
+// never prepared in any case). The number of pages written; throws std::runtime_error when no
+// path comes back or a page cannot be written.
 std::size_t PreparePages(net::HttpClient& http, const std::string& siteUrl, const std::string& pagesFolder,
     const std::vector<std::string>& skipFolders);
 

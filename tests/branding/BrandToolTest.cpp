@@ -452,7 +452,7 @@ TEST_F(PackTest, APackKeepsWhichNewsTheUserHasRead)
     EXPECT_EQ(ReadLastNewsId(program.string()), "7");
     EXPECT_NE(again.output.find("kept LastNewsId 7 from the dbsettings.dat there"), std::string::npos) << again.output;
     const std::optional<BrandingFileContents> packed = ReadBrandingFile(program.string());
-    ASSERT_TRUE(packed && packed->authentic);
+    ASSERT_TRUE(packed);
     EXPECT_EQ(ReadBrandingText(BrandingLines(packed->plain)).BrandingInfo.CopyrightYears, "2026");
 
     // A branding file that does not open has nothing to keep, and pack says so.

@@ -327,7 +327,7 @@ protected:
     std::string Plain()
     {
         const auto contents = ReadBrandingFile(folder.Path().string());
-        EXPECT_TRUE(contents && contents->authentic);
+        EXPECT_TRUE(contents);
         return contents ? contents->plain : "";
     }
 
@@ -402,12 +402,29 @@ TEST_F(BrandingFileBeside, AFileThatDoesNotDecryptCleanlyIsNeverRewritten)
         WriteLastNewsId(dir, "9");
         EXPECT_EQ(ReadWholeFile(folder.File("dbsettings.dat")), container);
     }
-    // What a damaged container decrypts to is still what the program reads.
-    WriteWholeFile(folder.File("dbsettings.dat"), damaged);
-    const auto contents = ReadBrandingFile(dir);
-    ASSERT_TRUE(contents);
-    EXPECT_FALSE(contents->authentic);
-    EXPECT_EQ(contents->plain, Tag("ApplicationName", "A"));
+}
+
+// What a container decrypts to when it fails its password verifier or its authentication code
+// cannot be trusted: the program reads it as it reads no branding file at all. One flipped bit
+// anywhere does one or the other: in the salt or the verifier the keys no longer match.
+TEST_F(BrandingFileBeside, AFileThatFailsItsAuthenticationIsReadAsNoFile)
+{
+    const std::string intact = ReferenceContainer(
+        kBrandingFilePassword, "saltsalt", Tag("ApplicationName", "A") + Tag("LastNewsId", "7"));
+    TEncryption foreign("another password", 4096, CountingEntropy());
+    std::vector<std::string> cases = {EncryptToString(foreign, Tag("ApplicationName", "A"))};
+    // Salt, password verifier, data, authentication code.
+    for (const std::size_t offset : {std::size_t{0}, std::size_t{8}, std::size_t{12}, intact.size() - 1}) {
+        cases.push_back(intact);
+        cases.back()[offset] ^= 1;
+    }
+    for (const std::string& container : cases) {
+        WriteWholeFile(folder.File("dbsettings.dat"), container);
+        EXPECT_FALSE(ReadBrandingFile(dir));
+        EXPECT_EQ(ReadLastNewsId(dir), "");
+        WriteLastNewsId(dir, "9");
+        EXPECT_EQ(ReadWholeFile(folder.File("dbsettings.dat")), container);
+    }
 }
 
 TEST_F(BrandingFileBeside, IdsThatWouldReadBackDifferentlyAreNotStored)

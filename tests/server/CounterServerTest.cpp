@@ -505,7 +505,7 @@ TEST_F(MainPath, NamesTheCountingIncludeThatThePreparedPagesCarry)
     EXPECT_EQ(IncludePathFromAnswer(answer), answer) << "no line break and not BADPATH";
     for (const std::string& page : kSamplePages) {
         const std::string text = ReadWholeFile(stack->Folder() + "/site" + page);
-        EXPECT_EQ(text.substr(0, text.find("\r\n")), IncludeLine(answer)) << page;
+        EXPECT_EQ(text.substr(0, text.find_first_of("\r\n")), IncludeLine(answer)) << page;
     }
 }
 

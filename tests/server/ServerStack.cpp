@@ -108,7 +108,7 @@ ServerStack::ServerStack(Backend backend)
     // The same pages without the include line, to compare what visitors get.
     for (const auto& page : kPageSources) {
         const std::string prepared = ReadWholeFile(root_.File("site/" + page.first));
-        WriteWholeFile(root_.File("site/plain/" + page.first), prepared.substr(prepared.find("\r\n") + 2));
+        WriteWholeFile(root_.File("site/plain/" + page.first), prepared.substr(prepared.find('\n') + 1));
     }
 }
 

@@ -72,7 +72,7 @@ protected:
         serverkit::PreparePages(TestHttpClient(), CounterUrl(), site, {site + "/counter"});
         // What a visitor must get: the page as prepared, without its include line.
         const std::string prepared = ReadWholeFile(site + "/index.php");
-        pageShown_ = prepared.substr(prepared.find("\r\n") + 2);
+        pageShown_ = prepared.substr(prepared.find('\n') + 1);
     }
 
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }

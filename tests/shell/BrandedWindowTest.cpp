@@ -129,7 +129,9 @@ TEST_F(BrandedWindow, ShowsTheResellersNameButtonsAndPickedWelcomePage)
     EXPECT_EQ(launcher.started[1].second, "http://help.example");
 }
 
-TEST_F(BrandedWindow, AContainerThatDoesNotOpenGivesEmptyValues)
+// A container made with another password says nothing the program can trust either: the window
+// is the one without a branding file, not one with an empty name.
+TEST_F(BrandedWindow, AContainerOfAnotherPasswordIsNotUsed)
 {
     std::string container;
     {
@@ -140,22 +142,37 @@ TEST_F(BrandedWindow, AContainerThatDoesNotOpenGivesEmptyValues)
     }
     Put("dbsettings.dat", container);
     auto window = Open();
-    EXPECT_EQ(window->windowTitle(), " v2.01");
-    EXPECT_TRUE(window->btnNews->isHidden());
+    EXPECT_EQ(window->windowTitle(), "Tallywick");
+    EXPECT_FALSE(window->btnNews->isHidden());
     EXPECT_EQ(window->btnMakeMoney->text(), "Make Money");
-    EXPECT_TRUE(window->panBanner->isHidden());
-    EXPECT_TRUE(window->panLinks->isHidden());
+    EXPECT_FALSE(window->panBanner->isHidden());
+    EXPECT_FALSE(window->panLinks->isHidden());
     EXPECT_TRUE(window->Timer1->isActive());
     EXPECT_TRUE(counts.empty());
+    EXPECT_EQ(ReadWholeFile(folder.File("dbsettings.dat")), container);
 }
 
-TEST_F(BrandedWindow, ADamagedCodeStillShowsWhatDecrypted)
+// One flipped bit anywhere in the data, and nothing of it can be trusted: the window is the one
+// without a branding file, and the file stays for the reseller to mend.
+TEST_F(BrandedWindow, AContainerThatFailsItsAuthenticationIsNotUsed)
 {
-    Brand(Tag("ApplicationName", "Damaged But Readable"));
+    auto plainWindow = Open();
+    Brand(kFullBranding);
     std::string container = ReadWholeFile(folder.File("dbsettings.dat"));
-    container.back() ^= 1;
+    container[container.size() / 2] ^= 0x10;
     Put("dbsettings.dat", container);
-    EXPECT_EQ(Open()->windowTitle(), "Damaged But Readable v2.01");
+
+    auto window = Open();
+    EXPECT_EQ(window->windowTitle(), "Tallywick");
+    EXPECT_EQ(window->windowTitle(), plainWindow->windowTitle());
+    EXPECT_EQ(window->btnNews->isHidden(), plainWindow->btnNews->isHidden());
+    EXPECT_EQ(window->btnMakeMoney->text(), "Make Money");
+    EXPECT_EQ(window->panBanner->isHidden(), plainWindow->panBanner->isHidden());
+    EXPECT_EQ(window->panLinks->isHidden(), plainWindow->panLinks->isHidden());
+    EXPECT_EQ(window->lblLink1URL->text(), plainWindow->lblLink1URL->text());
+    EXPECT_EQ(window->pgcPrinc->currentIndex(), plainWindow->pgcPrinc->currentIndex());
+    EXPECT_TRUE(counts.empty()) << "a welcome page, banner or link was picked from it";
+    EXPECT_EQ(ReadWholeFile(folder.File("dbsettings.dat")), container);
 }
 
 TEST_F(BrandedWindow, AnyTextStillBringsTheWindowUp)
