@@ -1,0 +1,143 @@
+<?php
+// Which robot made a request, judged by its user agent alone: a header that privacy tools
+// or proxies strip never makes a person's visit a robot's, so an owner can always tell why
+// a visit counted. The names and patterns live in robotlist.php, which an owner may extend.
+
+declare(strict_types=1);
+
+namespace Tallywick\Counter;
+
+// The kinds a robot is filed under, in the order their patterns are tried: the narrower
+// families first, so that an AI's fetcher that calls itself a bot is an AI's.
+const ROBOT_KINDS = ['ai', 'preview', 'search', 'seo', 'monitor', 'library', 'other'];
+
+/**
+ * The kind of robot that sends this user agent, one of ROBOT_KINDS; '' for a person. A
+ * person's user agent names a browser and nothing a robot's has; an empty one is a robot's.
+ */
+function robot_kind(string $userAgent): string
+{
+    if (trim($userAgent) === '') {
+        return 'other';
+    }
+    $lower = strtolower($userAgent);
+    $kind = robot_kind_of($lower);
+    if ($kind !== '') {
+        // A phone's name is no robot's, though it be "CUBOT X30": asked again without it.
+        $withoutPhone = preg_replace(PHONE_NAMES, '', $lower) ?? $lower;
+        if ($withoutPhone !== $lower) {
+            $kind = robot_kind_of($withoutPhone);
+        }
+    }
+    return $kind;
+}
+
+// Where a phone's maker and model stand in a user agent: the fields after "Android 14;" (and
+// a language) in its first comment, the first comment of a feature phone, and what the
+// Facebook and Instagram apps add about the device.
+const PHONE_NAMES = '~^mozilla/5\.0 \((?:[^;)]+; ){0,3}android[^;)]*;(?: [a-z]{2,3}(?:[-_][a-z]{2,4})?;)?\K[^;)]*'
+    . '|^mozilla/5\.0 \(mobile;\K[^;)]*|\[fb[^]]*\]|instagram [0-9.]+ android \([^)]*\)~';
+
+/**
+ * robot_kind for a user agent in lower case. A person's visit, the common case, costs one
+ * split into words, two lookups and one match; the kind is sought for robots only.
+ */
+function robot_kind_of(string $lower): string
+{
+    $rules = robot_rules();
+    preg_match_all('~[a-z][a-z0-9]+~', $lower, $words);
+    $words = array_flip($words[0]);
+    // The words are few and the names many: the lookups go through the words.
+    $named = array_intersect_key($words, $rules['names']);
+    $browser = array_intersect_key($words, $rules['browsers']) !== [];
+    if ($browser && $named === [] && ($rules['robots'] === null || preg_match($rules['robots'], $lower) !== 1)) {
+        return '';
+    }
+    if ($browser && $rules['people'] !== null && preg_match($rules['people'], $lower) === 1) {
+        return '';
+    }
+    if ($named !== []) {
+        $kinds = array_intersect_key($rules['names'], $named);
+        foreach (ROBOT_KINDS as $kind) {
+            if (in_array($kind, $kinds, true)) {
+                return $kind;
+            }
+        }
+        return 'other'; // a kind of the owner's own
+    }
+    foreach ($rules['kinds'] as $kind => $patterns) {
+        $pattern = joined_pattern($patterns);
+        if ($pattern !== null && preg_match($pattern, $lower) === 1) {
+            return $kind;
+        }
+    }
+    return 'other';
+}
+
+/**
+ * What robotlist.php says, ready for matching: 'browsers' (word to anything), 'names' (word
+ * to kind), 'people' and 'robots' each joined into one expression, and 'kinds' (kind to its
+ * patterns, in the order of ROBOT_KINDS). With opcache the list costs nothing to load, and
+ * PHP keeps the compiled expressions for the life of the process.
+ */
+function robot_rules(): array
+{
+    static $rules = null;
+    if ($rules !== null) {
+        return $rules;
+    }
+    $list = robot_list(__DIR__ . '/robotlist.php');
+    $given = is_array($list['kinds'] ?? null) ? $list['kinds'] : [];
+    $kinds = [];
+    foreach (ROBOT_KINDS as $kind) {
+        $kinds[$kind] = strings_of($given[$kind] ?? null);
+    }
+    // Without a usable list, a user agent that names a browser engine is a person's.
+    $browsers = strings_of($list['browsers'] ?? null) ?: ['applewebkit', 'gecko', 'trident', 'presto', 'msie'];
+    $rules = [
+        'browsers' => array_flip($browsers),
+        'names' => is_array($list['names'] ?? null) ? $list['names'] : [],
+        'people' => joined_pattern(strings_of($list['people'] ?? null)),
+        'robots' => joined_pattern(strings_of($list['robots'] ?? null)),
+        'kinds' => $kinds,
+    ];
+    return $rules;
+}
+
+/**
+ * The list file's array; an empty one when the file is missing or does not parse (an
+ * owner's edit gone wrong), so that the counter goes on with what it knows without it.
+ */
+function robot_list(string $file): array
+{
+    try {
+        $list = is_file($file) ? include $file : [];
+    } catch (\Throwable $broken) {
+        return [];
+    }
+    return is_array($list) ? $list : [];
+}
+
+/** The non-empty strings of a list; nothing when it is none. */
+function strings_of(mixed $list): array
+{
+    return is_array($list) ? array_values(array_filter($list, static fn ($p) => is_string($p) && $p !== '')) : [];
+}
+
+/**
+ * One case-insensitive expression that matches where any of the patterns matches, or null
+ * for none. A pattern that is no valid expression is left out, so that one bad line added to
+ * the list costs that line and not the list.
+ */
+function joined_pattern(array $patterns): ?string
+{
+    if ($patterns === []) {
+        return null;
+    }
+    $joined = '{' . implode('|', $patterns) . '}i';
+    if (@preg_match($joined, '') !== false) {
+        return $joined;
+    }
+    $valid = array_filter($patterns, static fn (string $p): bool => @preg_match('{' . $p . '}i', '') !== false);
+    return $valid === [] ? null : '{' . implode('|', $valid) . '}i';
+}
