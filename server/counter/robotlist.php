@@ -1,18 +1,21 @@
 <?php
-// The robots the counter leaves out of the hits, and how it tells a browser.
+// The robots the counter leaves out of the hits, and how it tells a browser. The counter
+// judges the user agent alone.
 //
 // A visit counts as a person's when its user agent holds a word of 'browsers' and neither a
-// word of 'names' nor a pattern of 'robots'; or when it matches a pattern of 'people'. Every
-// other visit is a robot's. Its kind: that of the name it holds (the first of ai, preview,
-// search, seo, monitor, library, other when it holds several), else of the first kind whose
-// patterns under 'kinds' match, else "other".
+// word of 'names' nor a pattern of 'robots', or when it matches a pattern of 'people'. Every
+// other visit is a robot's, an empty user agent too. Its kind: that of the name it holds (the
+// first of ai, preview, search, seo, monitor, library, other when it holds several), else of
+// the first kind whose patterns under 'kinds' match, else "other". A phone's model never makes
+// a robot ("CUBOT X30"), and the user agent of a common browser (Chrome, Edge, Safari or
+// Firefox on the usual systems, exactly as it is sent, nothing added) is a person's without
+// this file being read.
 //
 // Words are runs of letters and digits that begin with a letter: "Mozilla/5.0 (compatible;
 // Example-Bot2/2.1)" holds the words mozilla, compatible, example and bot2. Names are written
-// in lower case.
-// Patterns are regular expressions (PCRE) found anywhere in the user agent, letter case
-// ignored; write "\." for a dot and "\(" for a bracket. A pattern that is no valid
-// expression is skipped.
+// in lower case. Patterns are regular expressions (PCRE) found anywhere in the user agent,
+// letter case ignored; write "\." for a dot and "\(" for a bracket. A pattern that is no
+// valid expression, or that would match every user agent, is skipped.
 //
 // To add a robot, add a word of its user agent with its kind under 'names', for example
 //     'examplemonitor' => 'monitor',
@@ -20,8 +23,8 @@
 // under its kind in 'kinds'. Keep a copy of your lines: a new version of the counter brings
 // a new list.
 //
-// Written for Tallywick (MIT licence) from the robots' own documentation; no other list was
-// copied into it.
+// Written for Tallywick (MIT licence, as the rest of the counter) from what the robots publish
+// about themselves; no other list was copied into it.
 
 return [
     'browsers' => [

@@ -17,6 +17,9 @@ const ROBOT_KINDS = ['ai', 'preview', 'search', 'seo', 'monitor', 'library', 'ot
  */
 function robot_kind(string $userAgent): string
 {
+    if (preg_match(COMMON_BROWSER, $userAgent) === 1) {
+        return '';
+    }
     if (trim($userAgent) === '') {
         return 'other';
     }
@@ -31,6 +34,15 @@ function robot_kind(string $userAgent): string
     }
     return $kind;
 }
+
+// The user agent of a common browser on a common system, exactly as it sends it, with no room
+// for a word of anyone else's: a person's, without loading the list. Most visits are these.
+const COMMON_BROWSER = '~^Mozilla/5\.0 \((?:Windows NT [0-9.]+(?:; Win64; x64|; WOW64)?|Macintosh; Intel Mac OS X [0-9_.]+'
+    . '|X11; (?:Ubuntu; )?Linux (?:x86_64|i686|aarch64)|X11; CrOS [a-z0-9_]+ [0-9.]+|Linux; Android [0-9.]+(?:; K)?'
+    . '|Android [0-9.]+; (?:Mobile|Tablet)|iPhone; CPU iPhone OS [0-9_]+ like Mac OS X|iPad; CPU OS [0-9_]+ like Mac OS X)'
+    . '(?:; rv:[0-9.]+)?\) (?:AppleWebKit/[0-9.]+ \(KHTML, like Gecko\) (?:Chrome/[0-9.]+ (?:Mobile )?Safari/[0-9.]+'
+    . '(?: (?:Edg|OPR)/[0-9.]+)?|(?:(?:Version|CriOS|FxiOS|EdgiOS|GSA)/[0-9.]+ )?(?:Mobile/[0-9A-Za-z]+ )?Safari/[0-9.]+)'
+    . '|Gecko/[0-9.]+ Firefox/[0-9.]+)$~';
 
 // Where a phone's maker and model stand in a user agent: the fields after "Android 14;" (and
 // a language) in its first comment, the first comment of a feature phone, and what the
@@ -65,8 +77,8 @@ function robot_kind_of(string $lower): string
         }
         return 'other'; // a kind of the owner's own
     }
-    foreach ($rules['kinds'] as $kind => $patterns) {
-        $pattern = joined_pattern($patterns);
+    foreach (ROBOT_KINDS as $kind) {
+        $pattern = joined_pattern($rules['kinds'][$kind] ?? null);
         if ($pattern !== null && preg_match($pattern, $lower) === 1) {
             return $kind;
         }
@@ -76,9 +88,10 @@ function robot_kind_of(string $lower): string
 
 /**
  * What robotlist.php says, ready for matching: 'browsers' (word to anything), 'names' (word
- * to kind), 'people' and 'robots' each joined into one expression, and 'kinds' (kind to its
- * patterns, in the order of ROBOT_KINDS). With opcache the list costs nothing to load, and
- * PHP keeps the compiled expressions for the life of the process.
+ * to kind), 'people' and 'robots' each joined into one expression, and 'kinds' as the list
+ * has them. A view of a person pays for little more than joining the robots' patterns: with
+ * opcache the list itself costs nothing to load, and PHP keeps compiled expressions for the
+ * life of the process.
  */
 function robot_rules(): array
 {
@@ -87,19 +100,14 @@ function robot_rules(): array
         return $rules;
     }
     $list = robot_list(__DIR__ . '/robotlist.php');
-    $given = is_array($list['kinds'] ?? null) ? $list['kinds'] : [];
-    $kinds = [];
-    foreach (ROBOT_KINDS as $kind) {
-        $kinds[$kind] = strings_of($given[$kind] ?? null);
-    }
     // Without a usable list, a user agent that names a browser engine is a person's.
-    $browsers = strings_of($list['browsers'] ?? null) ?: ['applewebkit', 'gecko', 'trident', 'presto', 'msie'];
+    $browsers = is_array($list['browsers'] ?? null) ? $list['browsers'] : ['applewebkit', 'gecko', 'trident', 'presto', 'msie'];
     $rules = [
-        'browsers' => array_flip($browsers),
+        'browsers' => @array_flip($browsers),
         'names' => is_array($list['names'] ?? null) ? $list['names'] : [],
-        'people' => joined_pattern(strings_of($list['people'] ?? null)),
-        'robots' => joined_pattern(strings_of($list['robots'] ?? null)),
-        'kinds' => $kinds,
+        'people' => joined_pattern($list['people'] ?? null),
+        'robots' => joined_pattern($list['robots'] ?? null),
+        'kinds' => is_array($list['kinds'] ?? null) ? $list['kinds'] : [],
     ];
     return $rules;
 }
@@ -118,26 +126,20 @@ function robot_list(string $file): array
     return is_array($list) ? $list : [];
 }
 
-/** The non-empty strings of a list; nothing when it is none. */
-function strings_of(mixed $list): array
-{
-    return is_array($list) ? array_values(array_filter($list, static fn ($p) => is_string($p) && $p !== '')) : [];
-}
-
 /**
  * One case-insensitive expression that matches where any of the patterns matches, or null
- * for none. A pattern that is no valid expression is left out, so that one bad line added to
- * the list costs that line and not the list.
+ * for none. A pattern that is no valid expression, or that matches every user agent (an
+ * empty one), is left out, so that one bad line added to the list costs that line only.
  */
-function joined_pattern(array $patterns): ?string
+function joined_pattern(mixed $patterns): ?string
 {
-    if ($patterns === []) {
+    if (!is_array($patterns) || $patterns === []) {
         return null;
     }
-    $joined = '{' . implode('|', $patterns) . '}i';
-    if (@preg_match($joined, '') !== false) {
+    $joined = '{' . @implode('|', $patterns) . '}i';
+    if (@preg_match($joined, '') === 0) {
         return $joined;
     }
-    $valid = array_filter($patterns, static fn (string $p): bool => @preg_match('{' . $p . '}i', '') !== false);
+    $valid = array_filter($patterns, static fn ($p): bool => is_string($p) && @preg_match('{' . $p . '}i', '') === 0);
     return $valid === [] ? null : '{' . implode('|', $valid) . '}i';
 }

@@ -279,9 +279,9 @@ TEST_F(EditedRobotList, AnOwnersNamesAndPatternsCountAsTheList)
     EXPECT_EQ(RobotKind(kChrome, Folder()), "");
 }
 
-TEST_F(EditedRobotList, APatternThatIsNoExpressionCostsOnlyItsOwnLine)
+TEST_F(EditedRobotList, APatternThatIsNoExpressionOrMatchesEverythingCostsOnlyItsOwnLine)
 {
-    AddTo("robots", "'broken(',");
+    AddTo("robots", "'broken(', '', 'x|',");
     AddTo("ai", "'broken[',");
     EXPECT_EQ(RobotKind(kChrome, Folder()), "");
     EXPECT_EQ(RobotKind("Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)", Folder()),
