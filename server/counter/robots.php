@@ -24,15 +24,16 @@ function robot_kind(string $userAgent): string
         return 'other';
     }
     $lower = strtolower($userAgent);
-    $kind = robot_kind_of($lower);
-    if ($kind !== '') {
+    $names = robot_names($lower);
+    if ($names !== null) {
         // A phone's name is no robot's, though it be "CUBOT X30": asked again without it.
         $withoutPhone = preg_replace(PHONE_NAMES, '', $lower) ?? $lower;
         if ($withoutPhone !== $lower) {
-            $kind = robot_kind_of($withoutPhone);
+            $lower = $withoutPhone;
+            $names = robot_names($lower);
         }
     }
-    return $kind;
+    return $names === null ? '' : kind_of_robot($lower, $names);
 }
 
 // The user agent of a common browser on a common system, exactly as it sends it, with no room
@@ -51,10 +52,10 @@ const PHONE_NAMES = '~^mozilla/5\.0 \((?:[^;)]+; ){0,3}android[^;)]*;(?: [a-z]{2
     . '|^mozilla/5\.0 \(mobile;\K[^;)]*|\[fb[^]]*\]|instagram [0-9.]+ android \([^)]*\)~';
 
 /**
- * robot_kind for a user agent in lower case. A person's visit, the common case, costs one
- * split into words, two lookups and one match; the kind is sought for robots only.
+ * The robots' names a user agent in lower case holds (word to anything), or null when it is a
+ * person's. A person's visit costs one split into words, two lookups and one match.
  */
-function robot_kind_of(string $lower): string
+function robot_names(string $lower): ?array
 {
     $rules = robot_rules();
     preg_match_all('~[a-z][a-z0-9]+~', $lower, $words);
@@ -63,13 +64,20 @@ function robot_kind_of(string $lower): string
     $named = array_intersect_key($words, $rules['names']);
     $browser = array_intersect_key($words, $rules['browsers']) !== [];
     if ($browser && $named === [] && ($rules['robots'] === null || preg_match($rules['robots'], $lower) !== 1)) {
-        return '';
+        return null;
     }
     if ($browser && $rules['people'] !== null && preg_match($rules['people'], $lower) === 1) {
-        return '';
+        return null;
     }
-    if ($named !== []) {
-        $kinds = array_intersect_key($rules['names'], $named);
+    return $named;
+}
+
+/** The kind of the robot whose user agent, in lower case, holds these of its names. */
+function kind_of_robot(string $lower, array $names): string
+{
+    $rules = robot_rules();
+    if ($names !== []) {
+        $kinds = array_intersect_key($rules['names'], $names);
         foreach (ROBOT_KINDS as $kind) {
             if (in_array($kind, $kinds, true)) {
                 return $kind;
@@ -77,9 +85,10 @@ function robot_kind_of(string $lower): string
         }
         return 'other'; // a kind of the owner's own
     }
+    static $patterns = [];
     foreach (ROBOT_KINDS as $kind) {
-        $pattern = joined_pattern($rules['kinds'][$kind] ?? null);
-        if ($pattern !== null && preg_match($pattern, $lower) === 1) {
+        $pattern = $patterns[$kind] ??= joined_pattern($rules['kinds'][$kind] ?? null) ?? '';
+        if ($pattern !== '' && preg_match($pattern, $lower) === 1) {
             return $kind;
         }
     }
