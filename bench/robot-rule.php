@@ -3,7 +3,8 @@
 // agent is a robot's when empty or holds bot, crawl, spider or slurp).
 //  1. Per call, in one process with everything loaded.
 //  2. Per request on PHP's built-in server, with and without opcache: a page that loads the
-//     rule and judges its visitor, against the same page with the old rule.
+//     rule and judges its visitor, against the same page with the old rule, each timing its
+//     own work (loading the rule included).
 //  3. A whole counted view on SQLite, the counter's scripts as they are against the same
 //     scripts with the old rule put back into views.php.
 // Each for three groups of visitors: people whose browsers send a common user agent exactly
@@ -74,10 +75,14 @@ function median(array $values): float
     return (float)$values[intdiv(count($values), 2)];
 }
 
-/** Microseconds a request of each page takes, the median of $requests of each. */
+/**
+ * Microseconds each page takes, the median of $requests of each: 'whole' from sending the
+ * request to the last byte of the answer, 'own' as a page that times its own work says after
+ * its text (in nanoseconds), or null.
+ */
 function per_request(int $port, array $pages, array $agents, int $requests): array
 {
-    $times = array_fill_keys($pages, []);
+    $whole = $own = array_fill_keys($pages, []);
     for ($i = 0; $i < $requests; ++$i) {
         $agent = $agents[$i % count($agents)];
         foreach ($pages as $page) {
@@ -90,14 +95,20 @@ function per_request(int $port, array $pages, array $agents, int $requests): arr
             fwrite($socket, "GET /$page HTTP/1.0\r\nHost: 127.0.0.1\r\nUser-Agent: $agent\r\n\r\n");
             $reply = (string)stream_get_contents($socket);
             fclose($socket);
-            $times[$page][] = (hrtime(true) - $start) / 1000;
-            if (!str_ends_with($reply, "\r\n\r\nshown")) {
+            $whole[$page][] = (hrtime(true) - $start) / 1000;
+            if (!preg_match('~\r\n\r\nshown(?: ([0-9]+))?$~', $reply, $shown)) {
                 fwrite(STDERR, "$page answered: $reply\n");
                 exit(1);
             }
+            if (isset($shown[1])) {
+                $own[$page][] = $shown[1] / 1000;
+            }
         }
     }
-    return array_map('median', $times);
+    return [
+        'whole' => array_map('median', $whole),
+        'own' => in_array([], $own, true) ? null : array_map('median', $own),
+    ];
 }
 
 /**
@@ -107,28 +118,40 @@ function per_request(int $port, array $pages, array $agents, int $requests): arr
 function compare(string $title, string $site, array $pages, int $requests): void
 {
     $groups = ['common browsers' => COMMON, 'other people' => OTHER_PEOPLE, 'robots' => ROBOTS];
+    [$before, $after] = array_slice(array_values($pages), -2);
     foreach (['opcache on' => 1, 'opcache off' => 0] as $name => $opcache) {
-        $port = 20000 + getmypid() % 20000 + $opcache;
+        $probe = stream_socket_server('tcp://127.0.0.1:0');
+        $port = (int)substr(strrchr(stream_socket_get_name($probe, false), ':'), 1);
+        fclose($probe);
+        // Files written a moment ago would wait two seconds for opcache; these were.
         $server = proc_open([PHP_BINARY, '-d', "opcache.enable=$opcache", '-d', "opcache.enable_cli=$opcache",
-            '-S', "127.0.0.1:$port", '-t', $site], [1 => ['file', '/dev/null', 'w'], 2 => ['file', '/dev/null', 'w']], $pipes);
-        for ($wait = 0; $wait < 50 && @fsockopen('127.0.0.1', $port) === false; ++$wait) {
+            '-d', 'opcache.file_update_protection=0', '-S', "127.0.0.1:$port", '-t', $site],
+            [1 => ['file', '/dev/null', 'w'], 2 => ['file', '/dev/null', 'w']], $pipes);
+        for ($wait = 0; $wait < 300 && @fsockopen('127.0.0.1', $port) === false; ++$wait) {
             usleep(100000);
         }
         per_request($port, $pages, COMMON, 100); // warm-up
         echo "\n== $title, $name: median microseconds of $requests requests each\n";
-        [$before, $after] = array_slice(array_keys($pages), -2);
         foreach ($groups as $group => $agents) {
-            $added = [];
+            $added = ['whole' => [], 'own' => []];
             for ($round = 1; $round <= 5; ++$round) {
-                $median = per_request($port, $pages, $agents, $requests);
+                $medians = per_request($port, $pages, $agents, $requests);
                 $line = sprintf('%-16s round %d:', $group, $round);
-                foreach ($pages as $label => $page) {
-                    $line .= sprintf('   %s %7.1f', $label, $median[$page]);
+                foreach (['whole', 'own'] as $part) {
+                    if ($medians[$part] === null) {
+                        continue;
+                    }
+                    $line .= $part === 'whole' ? '   whole request' : '   own work';
+                    foreach ($pages as $label => $page) {
+                        $line .= sprintf(' %s %.1f', $label, $medians[$part][$page]);
+                    }
+                    $added[$part][] = $medians[$part][$after] - $medians[$part][$before];
                 }
-                $added[] = $median[$pages[$after]] - $median[$pages[$before]];
-                printf("%s   added %6.1f\n", $line, end($added));
+                echo $line, "\n";
             }
-            printf("%-16s added by robot_kind, median of the rounds: %.1f us\n", $group, median($added));
+            printf("%-16s added by robot_kind, median of the rounds: whole request %.1f us", $group,
+                median($added['whole']));
+            echo $added['own'] === [] ? "\n" : sprintf(", own work %.1f us\n", median($added['own']));
         }
         proc_terminate($server);
         proc_close($server);
@@ -152,11 +175,16 @@ mkdir($site);
 // 1 and 2: the rules alone.
 copy(COUNTER . '/robots.php', "$site/robots.php");
 copy(COUNTER . '/robotlist.php', "$site/robotlist.php");
-file_put_contents("$site/old-rule.php", "<?php\nfunction old_is_robot(string \$userAgent): bool\n{\n" . OLD_RULE_BODY . "\n}\n");
+file_put_contents("$site/old-rule.php",
+    "<?php\nfunction old_is_robot(string \$userAgent): bool\n{\n" . OLD_RULE_BODY . "\n}\n");
+// Each page times its own work, loading the rule included, apart from the server's.
 $judged = "(string)(\$_SERVER['HTTP_USER_AGENT'] ?? '')";
-file_put_contents("$site/none.php", "<?php\necho 'shown';\n");
-file_put_contents("$site/old.php", "<?php\nrequire __DIR__ . '/old-rule.php';\nold_is_robot($judged);\necho 'shown';\n");
-file_put_contents("$site/new.php", "<?php\nrequire __DIR__ . '/robots.php';\n\\Tallywick\\Counter\\robot_kind($judged);\necho 'shown';\n");
+$page = static fn (string $work): string
+    => "<?php\n\$start = hrtime(true);\n$work\necho 'shown ', hrtime(true) - \$start;\n";
+file_put_contents("$site/none.php", $page(''));
+file_put_contents("$site/old.php", $page("require __DIR__ . '/old-rule.php';\nold_is_robot($judged);"));
+file_put_contents("$site/new.php",
+    $page("require __DIR__ . '/robots.php';\n\\Tallywick\\Counter\\robot_kind($judged);"));
 
 require "$site/old-rule.php";
 require "$site/robots.php";
@@ -167,23 +195,26 @@ foreach (['common browsers' => COMMON, 'other people' => OTHER_PEOPLE, 'robots' 
     $new = per_call($newRule, $agents);
     printf("%-20s old rule %6.0f ns   robot_kind %6.0f ns   added %5.1f us\n", $name, $old, $new, ($new - $old) / 1000);
 }
-compare('the rule alone per request', $site, ['empty page' => 'none.php', 'old rule' => 'old.php', 'robot_kind' => 'new.php'],
-    $requests);
+compare('the rule alone, loading included, per request', $site,
+    ['empty page' => 'none.php', 'old rule' => 'old.php', 'robot_kind' => 'new.php'], $requests);
 
 // 3: a counted view, the old rule put back into a copy of the scripts.
 copy_folder(COUNTER, "$site/counter");
 copy_folder(COUNTER, "$site/oldcounter");
 $views = file_get_contents("$site/oldcounter/views.php");
-$oldViews = preg_replace('~(function is_robot\(string \$userAgent\): bool\n\{\n).*?(\n\})~s', '$1' . OLD_RULE_BODY . '$2', $views, 1);
+$oldViews = preg_replace('~(function is_robot\(string \$userAgent\): bool\n\{\n).*?(\n\})~s',
+    '$1' . OLD_RULE_BODY . '$2', $views, 1);
 if ($oldViews === $views) {
     fwrite(STDERR, "views.php has no is_robot of one statement to put the old rule into\n");
     exit(1);
 }
 file_put_contents("$site/oldcounter/views.php", $oldViews);
 foreach (['counter', 'oldcounter'] as $folder) {
-    file_put_contents("$site/$folder/config.php", "<?php\n\$hostname = 'sqlite:$site/$folder.sqlite';\n\$database = \$username = \$password = '';\n");
+    file_put_contents("$site/$folder/config.php",
+        "<?php\n\$hostname = 'sqlite:$site/$folder.sqlite';\n\$database = \$username = \$password = '';\n");
     file_put_contents("$site/$folder-page.php", "<?php include __DIR__ . '/$folder/count.php'; ?>shown");
 }
-compare('a counted view on SQLite', $site, ['old rule' => 'oldcounter-page.php', 'robot_kind' => 'counter-page.php'], $requests);
+compare('a counted view on SQLite', $site, ['old rule' => 'oldcounter-page.php', 'robot_kind' => 'counter-page.php'],
+    $requests);
 
 exec('rm -rf ' . escapeshellarg($site));

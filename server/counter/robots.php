@@ -38,11 +38,12 @@ function robot_kind(string $userAgent): string
 
 // The user agent of a common browser on a common system, exactly as it sends it, with no room
 // for a word of anyone else's: a person's, without loading the list. Most visits are these.
-const COMMON_BROWSER = '~^Mozilla/5\.0 \((?:Windows NT [0-9.]+(?:; Win64; x64|; WOW64)?|Macintosh; Intel Mac OS X [0-9_.]+'
-    . '|X11; (?:Ubuntu; )?Linux (?:x86_64|i686|aarch64)|X11; CrOS [a-z0-9_]+ [0-9.]+|Linux; Android [0-9.]+(?:; K)?'
-    . '|Android [0-9.]+; (?:Mobile|Tablet)|iPhone; CPU iPhone OS [0-9_]+ like Mac OS X|iPad; CPU OS [0-9_]+ like Mac OS X)'
-    . '(?:; rv:[0-9.]+)?\) (?:AppleWebKit/[0-9.]+ \(KHTML, like Gecko\) (?:Chrome/[0-9.]+ (?:Mobile )?Safari/[0-9.]+'
-    . '(?: (?:Edg|OPR)/[0-9.]+)?|(?:(?:Version|CriOS|FxiOS|EdgiOS|GSA)/[0-9.]+ )?(?:Mobile/[0-9A-Za-z]+ )?Safari/[0-9.]+)'
+const COMMON_BROWSER = '~^Mozilla/5\.0 \((?:Windows NT [0-9.]+(?:; Win64; x64|; WOW64)?'
+    . '|Macintosh; Intel Mac OS X [0-9_.]+|X11; (?:Ubuntu; )?Linux (?:x86_64|i686|aarch64)|X11; CrOS [a-z0-9_]+ [0-9.]+'
+    . '|Linux; Android [0-9.]+(?:; K)?|Android [0-9.]+; (?:Mobile|Tablet)|iPhone; CPU iPhone OS [0-9_]+ like Mac OS X'
+    . '|iPad; CPU OS [0-9_]+ like Mac OS X)(?:; rv:[0-9.]+)?\) (?:AppleWebKit/[0-9.]+ \(KHTML, like Gecko\) '
+    . '(?:Chrome/[0-9.]+ (?:Mobile )?Safari/[0-9.]+(?: (?:Edg|OPR)/[0-9.]+)?'
+    . '|(?:(?:Version|CriOS|FxiOS|EdgiOS|GSA)/[0-9.]+ )?(?:Mobile/[0-9A-Za-z]+ )?Safari/[0-9.]+)'
     . '|Gecko/[0-9.]+ Firefox/[0-9.]+)$~';
 
 // Where a phone's maker and model stand in a user agent: the fields after "Android 14;" (and
@@ -110,7 +111,8 @@ function robot_rules(): array
     }
     $list = robot_list(__DIR__ . '/robotlist.php');
     // Without a usable list, a user agent that names a browser engine is a person's.
-    $browsers = is_array($list['browsers'] ?? null) ? $list['browsers'] : ['applewebkit', 'gecko', 'trident', 'presto', 'msie'];
+    $browsers = $list['browsers'] ?? null;
+    $browsers = is_array($browsers) ? $browsers : ['applewebkit', 'gecko', 'trident', 'presto', 'msie'];
     $rules = [
         'browsers' => @array_flip($browsers),
         'names' => is_array($list['names'] ?? null) ? $list['names'] : [],
