@@ -171,6 +171,7 @@ function copy_folder(string $from, string $to): void
 $requests = (int)($argv[1] ?? 500);
 $site = sys_get_temp_dir() . '/tallywick-bench-robots-' . getmypid();
 mkdir($site);
+register_shutdown_function(static fn () => exec('rm -rf ' . escapeshellarg($site)));
 
 // 1 and 2: the rules alone.
 copy(COUNTER . '/robots.php', "$site/robots.php");
@@ -216,5 +217,3 @@ foreach (['counter', 'oldcounter'] as $folder) {
 }
 compare('a counted view on SQLite', $site, ['old rule' => 'oldcounter-page.php', 'robot_kind' => 'counter-page.php'],
     $requests);
-
-exec('rm -rf ' . escapeshellarg($site));
