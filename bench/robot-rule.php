@@ -89,16 +89,14 @@ function per_request(int $port, array $pages, array $agents, int $requests): arr
             $start = hrtime(true);
             $socket = stream_socket_client("tcp://127.0.0.1:$port", $errno, $error, 5);
             if ($socket === false) {
-                fwrite(STDERR, "no server on port $port: $error\n");
-                exit(1);
+                throw new RuntimeException("no server on port $port: $error");
             }
             fwrite($socket, "GET /$page HTTP/1.0\r\nHost: 127.0.0.1\r\nUser-Agent: $agent\r\n\r\n");
             $reply = (string)stream_get_contents($socket);
             fclose($socket);
             $whole[$page][] = (hrtime(true) - $start) / 1000;
             if (!preg_match('~\r\n\r\nshown(?: ([0-9]+))?$~', $reply, $shown)) {
-                fwrite(STDERR, "$page answered: $reply\n");
-                exit(1);
+                throw new RuntimeException("$page answered: $reply");
             }
             if (isset($shown[1])) {
                 $own[$page][] = $shown[1] / 1000;
@@ -130,31 +128,34 @@ function compare(string $title, string $site, array $pages, int $requests): void
         for ($wait = 0; $wait < 300 && @fsockopen('127.0.0.1', $port) === false; ++$wait) {
             usleep(100000);
         }
-        per_request($port, $pages, COMMON, 100); // warm-up
-        echo "\n== $title, $name: median microseconds of $requests requests each\n";
-        foreach ($groups as $group => $agents) {
-            $added = ['whole' => [], 'own' => []];
-            for ($round = 1; $round <= 5; ++$round) {
-                $medians = per_request($port, $pages, $agents, $requests);
-                $line = sprintf('%-16s round %d:', $group, $round);
-                foreach (['whole', 'own'] as $part) {
-                    if ($medians[$part] === null) {
-                        continue;
+        try {
+            per_request($port, $pages, COMMON, 100); // warm-up
+            echo "\n== $title, $name: median microseconds of $requests requests each\n";
+            foreach ($groups as $group => $agents) {
+                $added = ['whole' => [], 'own' => []];
+                for ($round = 1; $round <= 5; ++$round) {
+                    $medians = per_request($port, $pages, $agents, $requests);
+                    $line = sprintf('%-16s round %d:', $group, $round);
+                    foreach (['whole', 'own'] as $part) {
+                        if ($medians[$part] === null) {
+                            continue;
+                        }
+                        $line .= $part === 'whole' ? '   whole request' : '   own work';
+                        foreach ($pages as $label => $page) {
+                            $line .= sprintf(' %s %.1f', $label, $medians[$part][$page]);
+                        }
+                        $added[$part][] = $medians[$part][$after] - $medians[$part][$before];
                     }
-                    $line .= $part === 'whole' ? '   whole request' : '   own work';
-                    foreach ($pages as $label => $page) {
-                        $line .= sprintf(' %s %.1f', $label, $medians[$part][$page]);
-                    }
-                    $added[$part][] = $medians[$part][$after] - $medians[$part][$before];
+                    echo $line, "\n";
                 }
-                echo $line, "\n";
+                printf("%-16s added by robot_kind, median of the rounds: whole request %.1f us", $group,
+                    median($added['whole']));
+                echo $added['own'] === [] ? "\n" : sprintf(", own work %.1f us\n", median($added['own']));
             }
-            printf("%-16s added by robot_kind, median of the rounds: whole request %.1f us", $group,
-                median($added['whole']));
-            echo $added['own'] === [] ? "\n" : sprintf(", own work %.1f us\n", median($added['own']));
+        } finally {
+            proc_terminate($server);
+            proc_close($server);
         }
-        proc_terminate($server);
-        proc_close($server);
     }
 }
 
