@@ -310,7 +310,9 @@ TEST_P(CounterServer, HostileValuesAreStoredSoThatEveryAnswerParses)
         {"http://user:pa\"ss@auth.example:8080/?q=%5E%5E", "auth.example", "%5E%5E"},
     };
     for (const Hostile& hostile : cases) {
-        const serverkit::HttpReply reply = View("/index.php", hostile.referer, "Mozilla \"quoted\" ^,'; --");
+        // A browser's user agent with hostile bytes of its own: still a person's.
+        const serverkit::HttpReply reply
+            = View("/index.php", hostile.referer, "Mozilla/5.0 (X11; rv:115.0) Gecko/20100101 \"quoted\" ^,'; --");
         ASSERT_EQ(reply.status, 200) << reply.head;
     }
     // A Host header that names no host gives way to the server's own name.

@@ -75,7 +75,8 @@ struct GaleraSite {
     // A view of the site's home page through the PHP server in front of `node`.
     int View(int node)
     {
-        return serverkit::Visit(web[node]->Port(), "/index.php", {{"Host", kSite}, {"User-Agent", "Mozilla/5.0"}})
+        return serverkit::Visit(web[node]->Port(), "/index.php",
+            {{"Host", kSite}, {"User-Agent", "Mozilla/5.0 (X11; Linux x86_64; rv:128.0) Gecko/20100101 Firefox/128.0"}})
             .status;
     }
 
