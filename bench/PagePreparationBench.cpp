@@ -2,7 +2,7 @@
 // list the folder, read every file and write it back through a temporary file and a rename.
 
 #include "net/HttpClient.h"
-#include "site/PagePreparation.h"
+#include "site/PageFile.h"
 #include "site/PagePreparationRun.h"
 #include "ui/MessageBox.h"
 #include "ui/StatusBar.h"
@@ -121,7 +121,7 @@ void PreparePageFiles(benchmark::State& state)
         state.PauseTiming();
         site.Reset();
         state.ResumeTiming();
-        for (const std::string& path : CollectPageFiles(site.Folder(), true)) {
+        for (const std::string& path : FindPagesAndRemoveLeftovers(site.Folder(), true)) {
             const PageFileResult result = PreparePageFile(path, kIncludePath);
             if (!result.error.empty())
                 throw std::runtime_error(result.error);

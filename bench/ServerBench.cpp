@@ -5,7 +5,10 @@
 // while the program reads a list of 300,000 pages from SQLite; and the pages a second the site
 // serves with its MariaDB server frozen, against the same site healthy; the hits of each
 // hour (action 5) for the whole site and for 10 pages over a year, with 5,000,000 page-hour
-// buckets stored, and the bytes a bucket takes on disk.
+// buckets stored, and the bytes a bucket takes on disk. Then the requests a second that 20
+// visitors at once get of a plain page and of the same page counted, on SQLite and MariaDB,
+// under php -S, Apache with mod_php and nginx with PHP-FPM (8 PHP workers each; PHP's own
+// php.ini of each kind, so opcache works under Apache and PHP-FPM and not under php -S).
 //
 // TALLYWICK_BENCH_COUNTER_SCRIPTS names another folder of counter scripts to measure, such as
 // those of an earlier version.
@@ -13,6 +16,7 @@
 #include "net/Requests.h"
 #include "servers/CounterSite.h"
 #include "servers/ServerProcesses.h"
+#include "servers/WebServers.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,6 +56,26 @@ const std::vector<serverkit::Header> kVisitor
     = {{"User-Agent", "Mozilla/5.0 (X11; Linux x86_64; rv:115.0) Gecko/20100101 Firefox/115.0"},
         {"Referer", "https://www.google.com/search?q=benchmark+keyword"}};
 
+// The counter's scripts in `site`/counter with config.php from `settings`, and counted.php, an
+// ordinary page not yet prepared.
+void InstallSite(const fs::path& site, const ServerSettings& settings)
+{
+    serverkit::InstallScripts(CounterScripts(), (site / "counter").string(), settings);
+    std::ofstream(site / "counted.php", std::ios::binary) << kPage;
+}
+
+// Prepares counted.php through the site's server, and puts the same page without its include
+// line into plain/page.php.
+void PrepareSite(net::HttpClient& http, const std::string& counterUrl, const fs::path& site)
+{
+    serverkit::PreparePages(http, counterUrl, site.string(), {(site / "counter").string()});
+    std::ifstream prepared(site / "counted.php", std::ios::binary);
+    std::string line;
+    std::getline(prepared, line);
+    fs::create_directories(site / "plain");
+    std::ofstream(site / "plain" / "page.php", std::ios::binary) << prepared.rdbuf();
+}
+
 // One database kind with the scripts in front of it, filled for the list answers.
 struct Stack {
     std::string name;
@@ -88,18 +112,10 @@ std::unique_ptr<Stack> MakeStack(const std::string& name, const fs::path& folder
         settings = {"", "sqlite:../../data/counter.sqlite", "", "", ""};
     }
     const fs::path site = stack->folder / "site";
-    serverkit::InstallScripts(CounterScripts(), (site / "counter").string(), settings);
-    std::ofstream(site / "counted.php", std::ios::binary) << kPage;
-
+    InstallSite(site, settings);
     stack->web.emplace(php, site.string(), (stack->folder / "php.log").string(), kWorkers);
     stack->counterUrl = stack->web->Url() + "/counter";
-    serverkit::PreparePages(stack->http, stack->counterUrl, site.string(), {(site / "counter").string()});
-    // The same page without its include line.
-    std::ifstream prepared(site / "counted.php", std::ios::binary);
-    std::string line;
-    std::getline(prepared, line);
-    fs::create_directories(site / "plain");
-    std::ofstream(site / "plain" / "page.php", std::ios::binary) << prepared.rdbuf();
+    PrepareSite(stack->http, stack->counterUrl, site);
 
     const std::string output = (stack->folder / "fill.log").string();
     if (serverkit::RunProgram({php, std::string(TALLYWICK_BENCH_SCRIPTS) + "/fill-counter.php",
@@ -232,9 +248,10 @@ void DeleteAll(benchmark::State& state, Stack* stack)
 }
 
 // The hits the page list gives the page counted.php, -1 when it is not listed.
-long CountedHits(Stack* stack)
+long CountedHits(net::HttpClient& http, const std::string& counterUrl)
 {
-    const std::string answer = stack->Post({{"action", "3"}});
+    const std::string answer
+        = net::PostForm(http, net::FormProfile::UserServer, counterUrl, "actions.php", {{"action", "3"}});
     const std::string key = "/counted.php\",\"";
     const std::size_t at = answer.find(key);
     return at == std::string::npos ? (answer.find("OK") == std::string::npos ? -2 : -1)
@@ -257,7 +274,7 @@ void ViewsWhileTheListIsRead(benchmark::State& state, Stack* stack, bool reading
     constexpr int kVisitors = 20;
     constexpr int kViewsEach = 50;
     for (auto _ : state) {
-        const long before = std::max(0L, CountedHits(stack));
+        const long before = std::max(0L, CountedHits(stack->http, stack->counterUrl));
         std::atomic<bool> viewing = true;
         std::atomic<int> lists = 0;
         std::thread reader([&] {
@@ -291,7 +308,7 @@ void ViewsWhileTheListIsRead(benchmark::State& state, Stack* stack, bool reading
         for (const auto& some : times)
             all.insert(all.end(), some.begin(), some.end());
         state.counters["views"] = static_cast<double>(all.size());
-        state.counters["counted"] = static_cast<double>(CountedHits(stack) - before);
+        state.counters["counted"] = static_cast<double>(CountedHits(stack->http, stack->counterUrl) - before);
         state.counters["failed"] = failed.load();
         state.counters["p50_ms"] = Percentile(all, 0.50);
         state.counters["p99_ms"] = Percentile(all, 0.99);
@@ -300,8 +317,8 @@ void ViewsWhileTheListIsRead(benchmark::State& state, Stack* stack, bool reading
     }
 }
 
-// Pages a second that 20 visitors at once get from the site for `duration`.
-double PagesPerSecond(Stack* stack, std::chrono::seconds duration)
+// The pages (answered 200) that 20 visitors at once get of `target` for `duration`.
+long PagesServed(int port, const std::string& target, std::chrono::seconds duration)
 {
     std::atomic<long> pages = 0;
     const auto end = Clock::now() + duration;
@@ -309,13 +326,19 @@ double PagesPerSecond(Stack* stack, std::chrono::seconds duration)
     for (int v = 0; v < 20; ++v) {
         visitors.emplace_back([&] {
             while (Clock::now() < end)
-                if (serverkit::Visit(stack->web->Port(), "/counted.php", kVisitor).status == 200)
+                if (serverkit::Visit(port, target, kVisitor).status == 200)
                     ++pages;
         });
     }
     for (std::thread& visitor : visitors)
         visitor.join();
-    return static_cast<double>(pages) / static_cast<double>(duration.count());
+    return pages;
+}
+
+double PagesPerSecond(Stack* stack, std::chrono::seconds duration)
+{
+    return static_cast<double>(PagesServed(stack->web->Port(), "/counted.php", duration))
+        / static_cast<double>(duration.count());
 }
 
 // The same visitors against the healthy site, then with its database server frozen.
@@ -335,6 +358,89 @@ void PagesWithTheDatabaseHung(benchmark::State& state, Stack* stack)
     }
 }
 
+enum class WebServer { PhpBuiltIn, Apache, Nginx };
+
+const char* WebServerName(WebServer server)
+{
+    switch (server) {
+    case WebServer::PhpBuiltIn: return "php-S";
+    case WebServer::Apache: return "Apache-mod_php";
+    case WebServer::Nginx: return "nginx-PHP-FPM";
+    }
+    return "";
+}
+
+// A small site with the counter under one kind of web server, for requests a second. Its
+// tables are made by its first views.
+struct ServedSite {
+    std::optional<serverkit::PhpServer> php;
+    std::optional<serverkit::ApacheServer> apache;
+    std::optional<serverkit::NginxServer> nginx;
+    int port = 0;
+    std::string counterUrl;
+    net::HttpClient http{[] {}};
+};
+
+// `mariadb` null: SQLite. Under Apache and nginx PHP runs as the web user, who then owns the
+// site and its database folder, as on a host.
+std::unique_ptr<ServedSite> MakeServedSite(
+    WebServer server, serverkit::MariaDbServer* mariadb, const fs::path& folder, const std::string& php)
+{
+    auto served = std::make_unique<ServedSite>();
+    const fs::path site = folder / "site";
+    ServerSettings settings{"", "sqlite:../../data/counter.sqlite", "", "", ""};
+    if (mariadb) {
+        const std::string database = folder.filename().string();
+        mariadb->Execute("CREATE DATABASE `" + database
+            + "`;\nCREATE USER IF NOT EXISTS 'bench'@'127.0.0.1' IDENTIFIED BY 'bench';\nGRANT ALL ON `" + database
+            + "`.* TO 'bench'@'127.0.0.1';\n");
+        settings = {"", mariadb->Host(), database, "bench", "bench"};
+    }
+    fs::create_directories(folder / "data");
+    InstallSite(site, settings);
+    serverkit::WebServerOptions options;
+    options.workers = kWorkers;
+    if (server == WebServer::PhpBuiltIn) {
+        served->port = served->php.emplace(php, site.string(), (folder / "php.log").string(), kWorkers).Port();
+    } else {
+        if (server == WebServer::Apache)
+            served->port = served->apache.emplace(site.string(), (folder / "server").string(), options).Port();
+        else
+            served->port = served->nginx.emplace(site.string(), (folder / "server").string(), options).Port();
+    }
+    served->counterUrl = "http://127.0.0.1:" + std::to_string(served->port) + "/counter";
+    PrepareSite(served->http, served->counterUrl, site);
+    if (server != WebServer::PhpBuiltIn) {
+        serverkit::GiveFolderTo(site.string(), serverkit::WebUser());
+        serverkit::GiveFolderTo((folder / "data").string(), serverkit::WebUser());
+    }
+    // The check, then a few views: the tables exist and every worker has run the scripts once.
+    net::PostForm(served->http, net::FormProfile::UserServer, served->counterUrl, "actions.php", {{"action", "1"}});
+    for (int i = 0; i < 2 * kWorkers; ++i)
+        serverkit::Visit(served->port, "/counted.php", kVisitor);
+    if (CountedHits(served->http, served->counterUrl) <= 0)
+        throw std::runtime_error(std::string("no view was counted under ") + WebServerName(server));
+    return served;
+}
+
+// Requests a second that 20 visitors at once get of the page without the include line, then of
+// the same page counted, back to back; and the share of the counted requests that the page
+// list shows afterwards.
+void Throughput(benchmark::State& state, ServedSite* site)
+{
+    constexpr std::chrono::seconds kEach(5);
+    for (auto _ : state) {
+        const long before = CountedHits(site->http, site->counterUrl);
+        const long plain = PagesServed(site->port, "/plain/page.php", kEach);
+        const long counted = PagesServed(site->port, "/counted.php", kEach);
+        const long after = CountedHits(site->http, site->counterUrl);
+        state.counters["plain_per_s"] = static_cast<double>(plain) / kEach.count();
+        state.counters["counted_per_s"] = static_cast<double>(counted) / kEach.count();
+        state.counters["counted_vs_plain"] = plain > 0 ? static_cast<double>(counted) / plain : 0;
+        state.counters["views_listed_share"] = counted > 0 ? static_cast<double>(after - before) / counted : 0;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -351,23 +457,69 @@ int main(int argc, char** argv)
     const fs::path folder = pattern;
 
     std::vector<std::unique_ptr<Stack>> stacks;
+    // Filling takes minutes; --benchmark_filter=Throughput... needs none of it.
+    const bool throughputOnly = benchmark::GetBenchmarkFilter().rfind("Throughput", 0) == 0;
+    if (!throughputOnly) {
+        try {
+            std::cerr << "Filling " << kPages << " pages and " << kReferers << " referer records on SQLite..."
+                      << std::endl;
+            stacks.push_back(MakeStack("SQLite", folder, *php, kPages, kReferers, kBucketPages, kBucketHours));
+            std::cerr << "... 300000 pages on another SQLite..." << std::endl;
+            stacks.push_back(MakeStack("SQLite-300000pages", folder, *php, 300000, 0));
+            if (serverkit::FindProgram("mariadbd")) {
+                std::cerr << "... and on MariaDB..." << std::endl;
+                stacks.push_back(MakeStack("MariaDB", folder, *php, kPages, kReferers, kBucketPages, kBucketHours));
+            } else {
+                std::cerr << "mariadbd is not installed (mariadb-server); measuring SQLite only" << std::endl;
+            }
+        } catch (const std::exception& error) {
+            std::cerr << error.what() << std::endl;
+            stacks.clear();
+            fs::remove_all(folder);
+            return 1;
+        }
+    }
+    // The small sites of the requests a second, each database under each web server; the
+    // MariaDB sites share one server of their own.
+    std::optional<serverkit::MariaDbServer> servedMariaDb;
+    std::vector<std::pair<std::string, std::unique_ptr<ServedSite>>> served;
     try {
-        std::cerr << "Filling " << kPages << " pages and " << kReferers << " referer records on SQLite..." << std::endl;
-        stacks.push_back(MakeStack("SQLite", folder, *php, kPages, kReferers, kBucketPages, kBucketHours));
-        std::cerr << "... 300000 pages on another SQLite..." << std::endl;
-        stacks.push_back(MakeStack("SQLite-300000pages", folder, *php, 300000, 0));
-        if (serverkit::FindProgram("mariadbd")) {
-            std::cerr << "... and on MariaDB..." << std::endl;
-            stacks.push_back(MakeStack("MariaDB", folder, *php, kPages, kReferers, kBucketPages, kBucketHours));
-        } else {
-            std::cerr << "mariadbd is not installed (mariadb-server); measuring SQLite only" << std::endl;
+        std::cerr << "... and the sites for requests a second under each web server" << std::endl;
+        if (serverkit::FindProgram("mariadbd"))
+            servedMariaDb.emplace(
+                (folder / "served-mariadb").string(), std::vector<std::string>{"--innodb-buffer-pool-size=128M"});
+        std::vector<serverkit::MariaDbServer*> databases{nullptr}; // SQLite
+        if (servedMariaDb)
+            databases.push_back(&*servedMariaDb);
+        for (serverkit::MariaDbServer* mariadb : databases) {
+            for (WebServer server : {WebServer::PhpBuiltIn, WebServer::Apache, WebServer::Nginx}) {
+                const std::string missing = server == WebServer::Apache ? serverkit::WhyApacheCannotRun()
+                    : server == WebServer::Nginx                        ? serverkit::WhyNginxCannotRun()
+                                                                        : "";
+                if (!missing.empty()) {
+                    std::cerr << missing << "; not measured" << std::endl;
+                    continue;
+                }
+                const std::string database = mariadb ? "MariaDB" : "SQLite";
+                const std::string name = std::string(WebServerName(server)) + "/" + database;
+                served.emplace_back(name,
+                    MakeServedSite(server, mariadb,
+                        folder / ("served-" + std::string(WebServerName(server)) + "-" + database), *php));
+            }
         }
     } catch (const std::exception& error) {
         std::cerr << error.what() << std::endl;
+        served.clear();
+        servedMariaDb.reset();
         stacks.clear();
         fs::remove_all(folder);
         return 1;
     }
+    for (const auto& [name, site] : served)
+        benchmark::RegisterBenchmark(("Throughput/20clients/" + name).c_str(), Throughput, site.get())
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseRealTime();
     for (const auto& stack : stacks) {
         Stack* s = stack.get();
         if (s->name == "SQLite-300000pages") {
@@ -414,6 +566,8 @@ int main(int argc, char** argv)
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    served.clear();
+    servedMariaDb.reset();
     stacks.clear();
     fs::remove_all(folder);
     return 0;

@@ -19,12 +19,31 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+
+// The gaps between `start` and the moments in `ticks` (the last one the end): the longest so
+// far, and how many exceed 20 ms.
+struct Gaps {
+    Clock::duration longest{};
+    std::size_t over20 = 0;
+
+    void Add(Clock::time_point start, const std::vector<Clock::time_point>& ticks)
+    {
+        Clock::time_point previous = start;
+        for (const Clock::time_point tick : ticks) {
+            longest = std::max(longest, tick - previous);
+            over20 += tick - previous > 20ms ? 1 : 0;
+            previous = tick;
+        }
+    }
+    double LongestMs() const { return std::chrono::duration<double, std::milli>(longest).count(); }
+};
 
 // Runs `work` once per iteration and counts the gaps between the ticks of a 5 ms timer.
 void MeasureTicks(benchmark::State& state, const std::function<void()>& work)
@@ -36,29 +55,23 @@ void MeasureTicks(benchmark::State& state, const std::function<void()>& work)
     QObject::connect(&timer, &QTimer::timeout, [&ticks] { ticks.push_back(Clock::now()); });
     timer.start();
 
-    Clock::duration longest{};
+    Gaps gaps;
     std::size_t tickCount = 0;
-    std::size_t gapsOver20 = 0;
     for (auto _ : state) {
         ticks.clear();
         const auto start = Clock::now();
         work();
         const auto end = Clock::now();
         ticks.push_back(end);
-        Clock::time_point previous = start;
-        for (const Clock::time_point tick : ticks) {
-            longest = std::max(longest, tick - previous);
-            gapsOver20 += tick - previous > 20ms ? 1 : 0;
-            previous = tick;
-        }
+        gaps.Add(start, ticks);
         tickCount += ticks.size() - 1;
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
     timer.stop();
-    state.counters["longest_gap_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+    state.counters["longest_gap_ms"] = gaps.LongestMs();
     state.counters["ticks"] = static_cast<double>(tickCount);
     // Many: the window waits too long; one or two: the machine was busy with other work.
-    state.counters["gaps_over_20ms"] = static_cast<double>(gapsOver20);
+    state.counters["gaps_over_20ms"] = static_cast<double>(gaps.over20);
 }
 
 void RefreshWhileTheServerThinks(benchmark::State& state)
@@ -91,7 +104,75 @@ void IdleEventLoopForAsLong(benchmark::State& state)
     });
 }
 
+// An answer of six bytes, one every 60 ms, read by the bare client.
+void ClientPumpsWhileAnAnswerTrickles(benchmark::State& state)
+{
+    RecordingServer server;
+    server.Answer("/slow", ServerAnswer::Text("abcdef").InPieces(1, 60ms));
+    std::vector<Clock::time_point> pumps;
+    net::HttpClient client([&pumps] { pumps.push_back(Clock::now()); });
+    Gaps gaps;
+    for (auto _ : state) {
+        pumps.clear();
+        const auto start = Clock::now();
+        const net::HttpResponse response = client.Get(server.Url("/slow"));
+        const auto end = Clock::now();
+        if (!response.ok) {
+            state.SkipWithError(response.error.c_str());
+            return;
+        }
+        pumps.push_back(end);
+        gaps.Add(start, pumps);
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    state.counters["longest_gap_ms"] = gaps.LongestMs();
+    state.counters["gaps_over_20ms"] = static_cast<double>(gaps.over20);
+}
+
+// A server that never answers; on the third pump the client is aborted (argument 0) or
+// destroyed, as when the main window closes (argument 1). Time from then until the request
+// returns: goal, at once (a few milliseconds).
+void RequestEndsOnceAbortedFromThePump(benchmark::State& state)
+{
+    const bool destroy = state.range(0) == 1;
+    RecordingServer server;
+    server.Answer("/silent", ServerAnswer::NeverAnswer());
+    Clock::duration longest{};
+    for (auto _ : state) {
+        int pumps = 0;
+        Clock::time_point aborted{};
+        std::unique_ptr<net::HttpClient> client;
+        client = std::make_unique<net::HttpClient>([&] {
+            if (++pumps != 3)
+                return;
+            aborted = Clock::now();
+            if (destroy)
+                client.reset();
+            else
+                client->Disconnect();
+        });
+        net::HttpClient& running = *client;
+        const net::HttpResponse response = running.Get(server.Url("/silent"));
+        const auto end = Clock::now();
+        if (response.ok || response.error != "aborted") {
+            state.SkipWithError(("not ended by the abort: " + response.error).c_str());
+            return;
+        }
+        longest = std::max(longest, end - aborted);
+        state.SetIterationTime(std::chrono::duration<double>(end - aborted).count());
+    }
+    state.counters["longest_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+}
+
 BENCHMARK(RefreshWhileTheServerThinks)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(IdleEventLoopForAsLong)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ClientPumpsWhileAnAnswerTrickles)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(RequestEndsOnceAbortedFromThePump)
+    ->ArgName("destroyed")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace

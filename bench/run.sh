@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs the benchmarks, then times the branding container tool against 7-Zip's AES-128 ZIP
-# on the same 256 MiB file, side by side. Usage: bench/run.sh [BUILD_DIR]  (default: build)
+# Runs the benchmarks and the robot rule's (bench/robot-rule.php), then times the branding
+# container tool against 7-Zip's AES-128 ZIP on the same 256 MiB file, side by side.
+# Usage: bench/run.sh [BUILD_DIR]  (default: build)
 set -euo pipefail
 
 build=${1:-build}
@@ -11,6 +12,13 @@ for program in "$bin"/tallywick_bench_*; do
   echo "== $(basename "$program")"
   "$program"
 done
+
+if command -v php >/dev/null; then
+  echo "== robot-rule.php"
+  php "$(dirname "$0")/robot-rule.php"
+else
+  echo "php is not installed (php-cli); skipped robot-rule.php"
+fi
 
 sevenzip=$(command -v 7zz || command -v 7z || true)
 work=$(mktemp -d)

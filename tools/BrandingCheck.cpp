@@ -41,11 +41,12 @@ void CheckTags(std::string_view text, const BrandingText& read, Findings& findin
         } else if (tag.opened && !tag.closed) {
             findings.Error(tag.key,
                 "has no closing tag " + ClosingTag(tag.key)
-                    + ", so the program reads it as empty and searches the keys after it from just behind its "
-                      "opening tag",
+                    + (tag.anywhere ? std::string(", so the program reads it as empty")
+                                    : ", so the program reads it as empty and searches the keys after it from just "
+                                      "behind its opening tag"),
                 "write " + ClosingTag(tag.key) + " right after its value");
         }
-        if (tag.opened)
+        if (tag.opened && !tag.anywhere)
             lastFound = &tag;
         const std::string opening = OpeningTag(tag.key);
         const std::size_t first = FindIgnoringCase(text, opening);
@@ -228,6 +229,30 @@ void CheckHelp(const BrandingInfo& info, Findings& findings)
             "write the whole address, beginning with http:// or https://");
 }
 
+// The update addresses are optional; given, they replace the built-in one, so a wrong one
+// cuts the copies off from every update.
+void CheckUpdateAddresses(const BrandingInfo& info, Findings& findings)
+{
+    if (!findings.About("UpdateBaseURL") && !info.UpdateBaseURL.empty()) {
+        if (const std::string problem = AddressProblem(info.UpdateBaseURL, false); !problem.empty())
+            findings.Error("UpdateBaseURL",
+                Quoted(info.UpdateBaseURL) + " " + problem + ", so the update check would find no update",
+                "write the whole address of your update folder, beginning with http:// or https:// and ending "
+                "in /, or delete the key for the built-in address");
+        else if (info.UpdateBaseURL.back() != '/')
+            findings.Error("UpdateBaseURL",
+                Quoted(info.UpdateBaseURL) + " does not end in /, so the program would ask "
+                    + Quoted(info.UpdateBaseURL + kUpdateDescriptionFile) + " and find no update",
+                "end the folder's address with /");
+    }
+    if (!findings.About("DownloadPageURL") && !info.DownloadPageURL.empty()) {
+        if (const std::string problem = AddressProblem(info.DownloadPageURL, false); !problem.empty())
+            findings.Error("DownloadPageURL",
+                Quoted(info.DownloadPageURL) + " " + problem + ", so the browser may not open it",
+                "write the whole address of your download page, beginning with http:// or https://");
+    }
+}
+
 void CheckLinks(const BrandingText& read, Findings& findings)
 {
     for (std::size_t index = 0; index < read.links.size(); ++index) {
@@ -298,6 +323,7 @@ void CheckBrandingText(std::string_view plain, std::string_view text, const Bran
     CheckTier(read.BrandingInfo, findings);
     CheckAffiliate(read, findings);
     CheckHelp(read.BrandingInfo, findings);
+    CheckUpdateAddresses(read.BrandingInfo, findings);
     CheckListNumbers(text, read, findings);
     CheckLinks(read, findings);
     CheckOneLineValues(read, findings);

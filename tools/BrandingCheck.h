@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+// What the program's update check fetches from the update folder.
+inline constexpr const char* kUpdateDescriptionFile = "mainappupdate.inf";
+
 enum class Severity { Warning, Error };
 
 struct Finding {
@@ -33,8 +36,9 @@ private:
     std::vector<Finding> list_;
 };
 
-// Checks the keys 1 to 17, the numbering of the lists, and the link entries. `plain` is the
-// file's bytes, `text` BrandingLines(plain), and `read` what ReadBrandingText made of it.
+// Checks the keys 1 to 17, the update addresses, the numbering of the lists, and the link
+// entries. `plain` is the file's bytes, `text` BrandingLines(plain), and `read` what
+// ReadBrandingText made of it.
 void CheckBrandingText(std::string_view plain, std::string_view text, const BrandingText& read, Findings& findings);
 
 // Why an address would not open as meant ("holds a space", "does not begin with ..."), or empty.

@@ -1,10 +1,10 @@
 #include "BrandCommands.h"
-#include "ReadAheadStream.h"
-#include "ReplaceViaTemporary.h"
 
-#include "container/AesLib.h"
-#include "branding/BrandingFileKey.h"
+#include "branding/BrandingContainer.h"
 #include "container/FileStreams.h"
+#include "container/ReadAheadStream.h"
+#include "container/WriteBehindStream.h"
+#include "platform/ReplaceFile.h"
 
 #include <stdexcept>
 
@@ -12,21 +12,8 @@
 
 int RunEncrypt(const std::vector<std::string>& arguments, std::ostream& errors)
 {
-    const std::string& plainPath = arguments[0];
-    const std::string& outPath = arguments[1];
     try {
-        FileReadStream source(plainPath);
-        const std::string error = ReplaceViaTemporary(outPath, [&](WritableStream& destination) -> std::string {
-            ReadAheadStream input(source);
-            TEncryption encryption(kBrandingFilePassword, kBrandingFileBufferSize);
-            if (!encryption.Encrypt(input, destination))
-                return input.Failed() ? "cannot read " + plainPath : "cannot write " + outPath;
-            return {};
-        });
-        if (!error.empty()) {
-            errors << "tallywick-brand: encrypt: " << error << "\n";
-            return kExitFailure;
-        }
+        EncryptFile(arguments[0], arguments[1]);
     } catch (const std::runtime_error& failure) {
         errors << "tallywick-brand: encrypt: " << failure.what() << "\n";
         return kExitFailure;
@@ -40,25 +27,27 @@ int RunDecrypt(const std::vector<std::string>& arguments, std::ostream& errors)
     const std::string& outPath = arguments[1];
     try {
         FileReadStream source(containerPath);
-        const std::string error = ReplaceViaTemporary(outPath, [&](WritableStream& destination) -> std::string {
+        const std::string error = platform::ReplaceFileWith(outPath, [&](const platform::WriteBytes& write) {
+            ReplacementFileStream file(write);
             ReadAheadStream input(source);
-            TEncryption encryption(kBrandingFilePassword, kBrandingFileBufferSize);
-            // Data chunks are only reported once the verifier has matched, which tells a
-            // wrong password from damage found by the authentication code.
-            bool verifierMatched = false;
-            encryption.OnProgress = [&](TEncryption&, std::uint8_t stage, std::int64_t) {
-                if (stage == 5)
-                    verifierMatched = true;
-            };
-            if (encryption.Decrypt(input, &destination, source.Size()))
-                return {};
+            WriteBehindStream output(file);
+            const ContainerCheck check = DecryptBrandingContainer(input, source.Size(), &output);
+            const bool written = output.Finish();
             if (input.Failed())
                 return "cannot read " + containerPath;
-            if (!verifierMatched)
+            if (!written)
+                return "cannot write " + outPath;
+            switch (check) {
+            case ContainerCheck::Authentic: return std::string();
+            case ContainerCheck::WrongPassword:
                 return containerPath
                     + " was not made with this program's password, or is not a container "
                       "(password verifier does not match)";
-            return containerPath + " is damaged or was altered (authentication code does not match)";
+            case ContainerCheck::Damaged:
+                return containerPath + " is damaged or was altered (authentication code does not match)";
+            case ContainerCheck::StreamFailed: break;
+            }
+            return "cannot write " + outPath;
         });
         if (!error.empty()) {
             errors << "tallywick-brand: decrypt: " << error << "; " << outPath << " was not written\n";

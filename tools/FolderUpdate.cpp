@@ -1,10 +1,8 @@
 #include "FolderUpdate.h"
 
-#include "ReplaceViaTemporary.h"
+#include "platform/ReplaceFile.h"
 
-#include "container/FileStreams.h"
-
-#include <stdexcept>
+#include <random>
 
 namespace fs = std::filesystem;
 
@@ -18,16 +16,18 @@ struct Step {
     bool newInPlace = false;
 };
 
-std::string WriteTemporary(const fs::path& temporary, const std::string& bytes)
+// A name beside `path` that is free now, where its old file waits until the end: hidden.
+fs::path AsideName(const fs::path& path)
 {
-    try {
-        FileWriteStream file(temporary.string());
-        if (!file.Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) || !file.Close())
-            return "cannot write " + temporary.string();
-    } catch (const std::runtime_error& failure) {
-        return failure.what();
+    std::random_device random;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    for (;;) {
+        const fs::path candidate
+            = folder / ("." + path.filename().string() + ".old-" + std::to_string(random() % 1000000000u));
+        std::error_code ignored;
+        if (!fs::exists(candidate, ignored))
+            return candidate;
     }
-    return {};
 }
 
 void RemoveQuietly(const fs::path& path)
@@ -82,31 +82,27 @@ std::string UpdateFolder(const fs::path& folder, const std::vector<FileChange>& 
         if (!exists && !change.bytes)
             continue;
         if (exists)
-            step.aside = TemporarySibling(step.target, ".old-");
+            step.aside = AsideName(step.target);
         steps.push_back(step);
         contents.push_back(change.bytes ? &*change.bytes : nullptr);
     }
 
-    // Everything new is on disk before anything old is touched.
+    // Everything new is on disk before anything old is touched. A new file keeps the old one's
+    // permissions.
     for (std::size_t index = 0; index < steps.size(); ++index) {
         if (contents[index] == nullptr)
             continue;
-        steps[index].temporary = TemporarySibling(steps[index].target, ".part-");
-        const std::string error = WriteTemporary(steps[index].temporary, *contents[index]);
-        if (!error.empty()) {
+        const platform::TemporaryFile written = platform::WriteTemporaryFor(steps[index].target.string(), *contents[index]);
+        if (!written.error.empty()) {
             Undo(steps, rename);
-            return error + "; nothing was changed";
+            return written.error + "; nothing was changed";
         }
+        steps[index].temporary = written.path;
     }
 
     for (Step& step : steps) {
         std::error_code error;
         if (!step.aside.empty()) {
-            // The new file keeps the old one's permissions.
-            if (!step.temporary.empty()) {
-                std::error_code ignored;
-                fs::permissions(step.temporary, fs::status(step.target, ignored).permissions(), ignored);
-            }
             rename(step.target, step.aside, error);
             if (error) {
                 const std::string stuck = Undo(steps, rename);

@@ -2,6 +2,7 @@
 #include "FolderUpdate.h"
 #include "ResellerPackage.h"
 
+#include "branding/BrandingContainer.h"
 #include "branding/BrandingRotation.h"
 #include "branding/SkinFile.h"
 #include "text/TextRoutines.h"
@@ -12,12 +13,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What the branding file already in the program folder says the user read last: a new pack
+// must not announce old news again. Empty when there is no such file or it does not open.
+struct ReadNews {
+    std::string lastNewsId;
+    bool unreadable = false; // there is a branding file, but it does not decrypt cleanly
+};
+
+ReadNews ReadNewsInFolder(const std::string& programFolder)
+{
+    const std::optional<BrandingFileContents> file = ReadBrandingFile(programFolder);
+    if (file)
+        return {LastNewsIdOf(file->plain)};
+    // A damaged file reads as none at all; that the user's read news were lost is still worth saying.
+    std::error_code error;
+    return {{}, fs::exists(fs::path(programFolder) / kBrandingFileName, error)};
+}
+
 // Every file the program reads from its folder, as the package makes it. Banner files no entry
 // fills any more are removed, so an earlier pack's picture never shows under a new entry.
-std::vector<FileChange> FolderChanges(const ResellerPackage& package, std::string& error)
+std::vector<FileChange> FolderChanges(const ResellerPackage& package, const ReadNews& readNews, std::string& error)
 {
     std::vector<FileChange> changes;
-    const std::optional<std::string> container = EncryptBrandingText(package.plain);
+    const std::optional<std::string> container = EncryptBrandingBytes(
+        readNews.lastNewsId.empty() ? package.plain : ReplaceLastNewsId(package.plain, readNews.lastNewsId));
     if (!container) {
         error = "cannot encrypt " + package.textPath.string();
         return {};
@@ -81,7 +100,8 @@ int RunPack(const std::vector<std::string>& arguments, std::ostream& errors)
         return kExitFailure;
     }
 
-    const std::vector<FileChange> changes = FolderChanges(*package, error);
+    const ReadNews readNews = ReadNewsInFolder(programFolder);
+    const std::vector<FileChange> changes = FolderChanges(*package, readNews, error);
     std::string written;
     std::string removed;
     for (const FileChange& change : changes) {
@@ -99,6 +119,13 @@ int RunPack(const std::vector<std::string>& arguments, std::ostream& errors)
     out << "Packed " << package->textPath.string() << " into " << programFolder << ".\n  wrote" << written << "\n";
     if (!removed.empty())
         out << "  removed" << removed << " (from an earlier pack: no picture of this package goes there)\n";
+    if (!readNews.lastNewsId.empty())
+        out << "  kept LastNewsId " << readNews.lastNewsId << " from the " << kBrandingFileName
+            << " there: the news the user read stay read\n";
+    else if (readNews.unreadable)
+        out << "  the " << kBrandingFileName
+            << " there did not open, so which news the user read was lost with it; the program will announce "
+               "the newest again\n";
     out << "The program there will show:\n";
     PrintWhatTheProgramShows(out, *package, programFolder);
     return kExitSuccess;

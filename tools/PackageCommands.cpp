@@ -1,8 +1,9 @@
 #include "BrandCommands.h"
-#include "ReplaceViaTemporary.h"
 #include "ResellerPackage.h"
 
 #include "branding/SkinFile.h"
+#include "platform/ReadFile.h"
+#include "platform/ReplaceFile.h"
 #include "text/TextRoutines.h"
 
 #include <iostream>
@@ -11,7 +12,7 @@ int RunSkin(const std::vector<std::string>& arguments, std::ostream& errors)
 {
     const std::string& styleSheetPath = arguments[0];
     const std::string& outPath = arguments[1];
-    const std::optional<std::string> styleSheet = ReadPackageFile(styleSheetPath, kMaxStyleSheetSize);
+    const std::optional<std::string> styleSheet = platform::ReadFileContents(styleSheetPath, kMaxStyleSheetSize);
     if (!styleSheet) {
         errors << "tallywick-brand: skin: cannot read " << styleSheetPath << " (or it is larger than "
                << kMaxStyleSheetSize << " bytes)\n";
@@ -21,12 +22,7 @@ int RunSkin(const std::vector<std::string>& arguments, std::ostream& errors)
         errors << "tallywick-brand: skin: " << styleSheetPath << " is empty; the program would keep its own skin\n";
         return kExitFailure;
     }
-    const std::string skin = PackSkinFile(*styleSheet);
-    const std::string error = ReplaceViaTemporary(outPath, [&](WritableStream& destination) -> std::string {
-        if (!destination.Write(reinterpret_cast<const unsigned char*>(skin.data()), skin.size()))
-            return "cannot write " + outPath;
-        return {};
-    });
+    const std::string error = platform::ReplaceFileContents(outPath, PackSkinFile(*styleSheet));
     if (!error.empty()) {
         errors << "tallywick-brand: skin: " << error << "\n";
         return kExitFailure;

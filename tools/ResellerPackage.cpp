@@ -3,6 +3,7 @@
 #include "branding/BrandingPictures.h"
 #include "branding/BrandingRotation.h"
 #include "branding/SkinFile.h"
+#include "platform/ReadFile.h"
 #include "shell/AppVersion.h"
 #include "text/TextRoutines.h"
 
@@ -82,7 +83,7 @@ void CheckBanner(PackageBanner& banner, const std::string& entry, const fs::path
             "put the picture there under the name the entry gives");
         return;
     }
-    banner.bytes = ReadPackageFile(banner.picturePath.string(), kMaxBannerFileSize);
+    banner.bytes = platform::ReadFileContents(banner.picturePath.string(), kMaxBannerFileSize);
     if (!banner.bytes) {
         findings.Error(key,
             "its picture " + banner.picturePath.string() + " cannot be read or is larger than "
@@ -112,7 +113,7 @@ void ReadSkin(ResellerPackage& package)
     std::error_code error;
     if (!fs::exists(path, error))
         return;
-    package.styleSheet = ReadPackageFile(path.string(), kMaxStyleSheetSize);
+    package.styleSheet = platform::ReadFileContents(path.string(), kMaxStyleSheetSize);
     if (!package.styleSheet)
         package.findings.Error(kPackageSkinName,
             "cannot be read or is larger than " + std::to_string(kMaxStyleSheetSize >> 20)
@@ -129,7 +130,7 @@ void ReadIcon(ResellerPackage& package)
     std::error_code error;
     if (!fs::exists(path, error))
         return;
-    package.icon = ReadPackageFile(path.string(), kMaxBannerFileSize);
+    package.icon = platform::ReadFileContents(path.string(), kMaxBannerFileSize);
     if (package.icon)
         package.iconPictures = static_cast<int>(DecodeIconPictures(path.string()).size());
     if (package.iconPictures == 0)
@@ -151,7 +152,7 @@ std::optional<ResellerPackage> ReadResellerPackage(
     std::error_code fileError;
     package.textPath = fs::is_directory(path, fileError) ? fs::path(path) / kPackageTextName : fs::path(path);
     package.folder = package.textPath.has_parent_path() ? package.textPath.parent_path() : fs::path(".");
-    const std::optional<std::string> plain = ReadPackageFile(package.textPath.string(), kMaxBrandingFileSize);
+    const std::optional<std::string> plain = platform::ReadFileContents(package.textPath.string(), kMaxBrandingFileSize);
     if (!plain) {
         error = "cannot read " + package.textPath.string();
         return std::nullopt;
@@ -194,6 +195,16 @@ void PrintWhatTheProgramShows(std::ostream& out, const ResellerPackage& package,
     }
     out << "  News button    " << news << "\n";
     out << "  affiliate      " << Quoted(MakeMoneyCaption(info)) << " opens " << Quoted(info.AffiliateURL) << "\n";
+    out << "  updates        asks "
+        << (info.UpdateBaseURL.empty()
+                   ? std::string(TALLYWICK_UPDATE_BASE_URL) + kUpdateDescriptionFile + ", the built-in address"
+                   : info.UpdateBaseURL + kUpdateDescriptionFile)
+        << "\n";
+    out << "  download page  "
+        << (info.DownloadPageURL.empty()
+                   ? std::string("none: where no updater lies beside the program, the update folder's address opens")
+                   : Quoted(info.DownloadPageURL) + ", opened where no updater lies beside the program")
+        << "\n";
     const std::size_t welcome = package.read.welcomePages.size();
     out << "  welcome pages  "
         << (welcome == 0          ? "none: it opens on its main page"

@@ -1,6 +1,7 @@
 #include "BrandCommands.h"
-#include "ReplaceViaTemporary.h"
 #include "ResellerPackage.h"
+
+#include "platform/ReplaceFile.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -116,6 +117,18 @@ constexpr const char* kTemplateLines[] = {
     "<%%Link1%%>My Company^https://www.example.com/<%%/Link1%%>",
     "<%%Link2%%>Write to us^mailto:support@example.com<%%/Link2%%>",
     "<%%Link3%%>Forum^https://www.example.com/forum/<%%/Link3%%>",
+    "",
+    "UpdateBaseURL and DownloadPageURL: where your copies look for a new version. Unlike the keys",
+    "above, these two may stand anywhere in this file: the program looks for them in the whole text,",
+    "and copies made before they existed simply pass over them. Left empty, as here, the program",
+    "asks its built-in update address.",
+    "UpdateBaseURL: the address of the folder that holds your mainappupdate.inf (an INI text whose",
+    "section APPLICATION names the newest version as Version=2.05, say), ending in /, such as",
+    "https://www.example.com/updates/. The start-up check and the Check Updates button ask it.",
+    "<%%UpdateBaseURL%%><%%/UpdateBaseURL%%>",
+    "DownloadPageURL: the page with your newest version, which the program offers to open in the",
+    "browser where no updater lies beside it (every Linux copy); empty: the update folder's address.",
+    "<%%DownloadPageURL%%><%%/DownloadPageURL%%>",
 };
 
 std::string TemplateText()
@@ -148,11 +161,7 @@ std::string SamplePicture()
 
 std::string WriteNewFile(const fs::path& path, const std::string& bytes)
 {
-    return ReplaceViaTemporary(path.string(), [&](WritableStream& destination) -> std::string {
-        if (!destination.Write(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()))
-            return "cannot write " + path.string();
-        return {};
-    });
+    return platform::ReplaceFileContents(path.string(), bytes);
 }
 
 } // namespace

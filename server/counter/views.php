@@ -8,6 +8,7 @@ namespace Tallywick\Counter;
 use PDO;
 
 require_once __DIR__ . '/counterdb.php';
+require_once __DIR__ . '/robots.php';
 
 // New records an hour: past these, views of known pages and known referers still count,
 // while a flood of made-up addresses neither grows the lists nor plants links in them.
@@ -36,19 +37,9 @@ const AD_HOSTS = [
     'adroll.com', 'advertising.com',
 ];
 
-const ROBOT_MARKS = ['bot', 'crawl', 'spider', 'slurp'];
-
 function is_robot(string $userAgent): bool
 {
-    if (trim($userAgent) === '') {
-        return true;
-    }
-    foreach (ROBOT_MARKS as $mark) {
-        if (stripos($userAgent, $mark) !== false) {
-            return true;
-        }
-    }
-    return false;
+    return robot_kind($userAgent) !== '';
 }
 
 function is_ad_host(string $host): bool

@@ -1,7 +1,8 @@
 <?php
 // The news of a product: every item ("conttype" all), newest first, or the newest one only
-// ("lastcode"). Fields: memusername (publisher id), prodcode, prodtype (BM, BP or BG),
-// conttype, newstarget.
+// ("lastcode"), each as a record of newstext.php. Fields: memusername (publisher id),
+// prodcode, prodtype (BM, BP or BG), conttype, newstarget, and from newer programs
+// appversion, which only counts how many copies run which version.
 
 declare(strict_types=1);
 
@@ -9,6 +10,7 @@ namespace Tallywick\News;
 
 ini_set('display_errors', '0');
 require_once __DIR__ . '/newsdb.php';
+require_once __DIR__ . '/newsreach.php';
 
 reply(static function (): string {
     $kind = field('conttype');
@@ -17,16 +19,14 @@ reply(static function (): string {
         return BAD_REQUEST;
     }
     $pdo = open_database();
-    $items = news_items($pdo, requested_product($pdo), $target, $kind === 'lastcode' ? 1 : null);
+    $product = requested_product($pdo);
+    count_request($pdo, $product);
+    $items = news_items($pdo, $product, $target, $kind === 'lastcode' ? 1 : null);
     if ($items === []) {
         return 'OK';
     }
-    if ($kind === 'lastcode') {
-        [$id, $title] = $items[0];
-        return $id . '^' . record_text((string)$title) . END_MARKER;
-    }
     $records = array_map(
-        static fn (array $item): string => $item[0] . '^' . record_text((string)$item[1]) . '^' . record_text((string)$item[2]),
+        static fn (array $item): string => news_record($item[0], (string)$item[1], (string)$item[2]),
         $items
     );
     return implode(RECORD_SEPARATOR, $records) . END_MARKER;

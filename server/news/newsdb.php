@@ -1,7 +1,8 @@
 <?php
 // The news service's tables and answers: a reseller's products (publisher id, product code,
-// tier code) and their news items. Replies use 0xAF between records, "^" between fields,
-// and 0xAF "OK" at the end; item content travels as "$" plus two hexadecimal digits.
+// tier code), their news items and how many copies ask for them. Replies use 0xAF between
+// records, "^" between fields, and 0xAF "OK" at the end; a record is id, title, date and the
+// exact title (newstext.php); item content travels as "$" plus two hexadecimal digits.
 
 declare(strict_types=1);
 
@@ -10,6 +11,7 @@ namespace Tallywick\News;
 use PDO;
 
 require_once __DIR__ . '/database.php';
+require_once __DIR__ . '/newstext.php';
 
 const TIMEOUT_SECONDS = 5;
 
@@ -63,6 +65,29 @@ function schema(PDO $pdo): array
                 title BLOB NOT NULL,
                 published BLOB NOT NULL,
                 content BLOB NOT NULL)',
+            'CREATE TABLE IF NOT EXISTS tallywick_news_reach_salt (
+                id INTEGER PRIMARY KEY,
+                day TEXT NOT NULL,
+                salt BLOB NOT NULL)',
+            'CREATE TABLE IF NOT EXISTS tallywick_news_reach_copies (
+                day TEXT NOT NULL,
+                publisher BLOB NOT NULL,
+                prodcode BLOB NOT NULL,
+                copy BLOB NOT NULL,
+                version BLOB NOT NULL,
+                requests INTEGER NOT NULL,
+                PRIMARY KEY (day, publisher, prodcode, copy))',
+            'CREATE TABLE IF NOT EXISTS tallywick_news_reach_days (
+                day TEXT NOT NULL,
+                publisher BLOB NOT NULL,
+                prodcode BLOB NOT NULL,
+                version BLOB NOT NULL,
+                copies INTEGER NOT NULL,
+                requests INTEGER NOT NULL,
+                PRIMARY KEY (day, publisher, prodcode, version))',
+            'CREATE TABLE IF NOT EXISTS tallywick_news_logins (
+                at INTEGER NOT NULL,
+                source BLOB NOT NULL)',
         ];
     }
     return [
@@ -81,6 +106,30 @@ function schema(PDO $pdo): array
             published VARBINARY(50) NOT NULL,
             content MEDIUMBLOB NOT NULL,
             KEY product (publisher, prodcode))',
+        'CREATE TABLE IF NOT EXISTS tallywick_news_reach_salt (
+            id INT UNSIGNED NOT NULL PRIMARY KEY,
+            day VARBINARY(10) NOT NULL,
+            salt VARBINARY(64) NOT NULL)',
+        'CREATE TABLE IF NOT EXISTS tallywick_news_reach_copies (
+            day VARBINARY(10) NOT NULL,
+            publisher VARBINARY(100) NOT NULL,
+            prodcode VARBINARY(100) NOT NULL,
+            copy VARBINARY(16) NOT NULL,
+            version VARBINARY(20) NOT NULL,
+            requests INT UNSIGNED NOT NULL,
+            PRIMARY KEY (day, publisher, prodcode, copy))',
+        'CREATE TABLE IF NOT EXISTS tallywick_news_reach_days (
+            day VARBINARY(10) NOT NULL,
+            publisher VARBINARY(100) NOT NULL,
+            prodcode VARBINARY(100) NOT NULL,
+            version VARBINARY(20) NOT NULL,
+            copies INT UNSIGNED NOT NULL,
+            requests INT UNSIGNED NOT NULL,
+            PRIMARY KEY (day, publisher, prodcode, version))',
+        'CREATE TABLE IF NOT EXISTS tallywick_news_logins (
+            at BIGINT NOT NULL,
+            source VARBINARY(32) NOT NULL,
+            KEY at (at))',
     ];
 }
 
@@ -120,26 +169,6 @@ function requested_product(PDO $pdo): array
         throw new Refusal(INVALID_PRODUCT);
     }
     return [$publisher, $prodcode, $prodtype];
-}
-
-/** A title or date as it may stand in a record: separators and line breaks percent-encoded. */
-function record_text(string $text): string
-{
-    return preg_replace_callback(
-        '/[\x00-\x1F\x7F^\xAF]/',
-        static fn (array $m): string => sprintf('%%%02X', ord($m[0])),
-        $text
-    );
-}
-
-/** Every byte that could be taken for a separator, trimmed away or read as an escape, as "$XX". */
-function hex_escaped(string $content): string
-{
-    return preg_replace_callback(
-        '/[^\x21-\x23\x25-\x7E]/',
-        static fn (array $m): string => sprintf('$%02X', ord($m[0])),
-        $content
-    );
 }
 
 /** Runs a reply: the text from $build, or the refusal word it threw. */
@@ -211,22 +240,92 @@ function add_product(PDO $pdo, string $publisher, string $prodcode, array $tiers
     });
 }
 
-/** Adds an item; $tier '' shows it to every tier. Its id. */
-function add_item(
-    PDO $pdo,
-    string $publisher,
-    string $prodcode,
-    string $tier,
-    string $target,
-    string $title,
-    string $published,
-    string $content
-): int {
-    return with_news_tables($pdo, static function (PDO $pdo) use ($publisher, $prodcode, $tier, $target, $title, $published, $content): int {
+/** The tier codes a product is registered for, in the order BM, BP, BG. */
+function product_tiers(PDO $pdo, string $publisher, string $prodcode): array
+{
+    $tiers = with_news_tables($pdo, static function (PDO $pdo) use ($publisher, $prodcode): array {
+        $rows = $pdo->prepare('SELECT prodtype FROM tallywick_news_products WHERE publisher = ? AND prodcode = ?');
+        $rows->execute([$publisher, $prodcode]);
+        return $rows->fetchAll(PDO::FETCH_COLUMN);
+    });
+    return array_values(array_intersect(TIERS, $tiers));
+}
+
+/** Every registered product: [publisher, prodcode, tier codes], by publisher and product code. */
+function products(PDO $pdo): array
+{
+    $rows = with_news_tables($pdo, static fn (PDO $pdo): array => $pdo->query(
+        'SELECT publisher, prodcode, prodtype FROM tallywick_news_products ORDER BY publisher, prodcode'
+    )->fetchAll(PDO::FETCH_NUM));
+    $products = [];
+    foreach ($rows as [$publisher, $prodcode, $tier]) {
+        $key = $publisher . "\0" . $prodcode;
+        $products[$key] ??= [(string)$publisher, (string)$prodcode, []];
+        $products[$key][2][] = (string)$tier;
+    }
+    foreach ($products as &$product) {
+        $product[2] = array_values(array_intersect(TIERS, $product[2]));
+    }
+    return array_values($products);
+}
+
+/** Every item without its content, newest first: rows of id, publisher, prodcode, tier, target, title, published. */
+function all_items(PDO $pdo): array
+{
+    return with_news_tables($pdo, static fn (PDO $pdo): array => $pdo->query(
+        'SELECT id, publisher, prodcode, prodtype, target, title, published FROM tallywick_news_items ORDER BY id DESC'
+    )->fetchAll(PDO::FETCH_ASSOC));
+}
+
+/** One item with its content, under the names checked_item gives, or null. */
+function item(PDO $pdo, int $id): ?array
+{
+    $row = with_news_tables($pdo, static function (PDO $pdo) use ($id): array|false {
+        $rows = $pdo->prepare(
+            'SELECT id, publisher, prodcode, prodtype AS tier, target, title, published, content
+             FROM tallywick_news_items WHERE id = ?'
+        );
+        $rows->execute([$id]);
+        return $rows->fetch(PDO::FETCH_ASSOC);
+    });
+    return $row === false ? null : array_map(static fn ($value): string => (string)$value, $row);
+}
+
+/** Adds a checked item (checked_item); '' as its tier shows it to every tier. Its id. */
+function add_item(PDO $pdo, array $item): int
+{
+    return with_news_tables($pdo, static function (PDO $pdo) use ($item): int {
         $pdo->prepare(
             'INSERT INTO tallywick_news_items (publisher, prodcode, prodtype, target, title, published, content)
              VALUES (?, ?, ?, ?, ?, ?, ?)'
-        )->execute([$publisher, $prodcode, $tier, $target, $title, $published, $content]);
+        )->execute([$item['publisher'], $item['prodcode'], $item['tier'], $item['target'], $item['title'],
+            $item['published'], $item['content']]);
         return (int)$pdo->lastInsertId();
+    });
+}
+
+/** Replaces an item by a checked one, keeping its id; false when there is no such item. */
+function update_item(PDO $pdo, int $id, array $item): bool
+{
+    return with_news_tables($pdo, static function (PDO $pdo) use ($id, $item): bool {
+        if (item($pdo, $id) === null) {
+            return false;
+        }
+        $pdo->prepare(
+            'UPDATE tallywick_news_items SET publisher = ?, prodcode = ?, prodtype = ?, target = ?, title = ?,
+             published = ?, content = ? WHERE id = ?'
+        )->execute([$item['publisher'], $item['prodcode'], $item['tier'], $item['target'], $item['title'],
+            $item['published'], $item['content'], $id]);
+        return true;
+    });
+}
+
+/** Deletes an item; false when there was none. */
+function delete_item(PDO $pdo, int $id): bool
+{
+    return with_news_tables($pdo, static function (PDO $pdo) use ($id): bool {
+        $delete = $pdo->prepare('DELETE FROM tallywick_news_items WHERE id = ?');
+        $delete->execute([$id]);
+        return $delete->rowCount() > 0;
     });
 }

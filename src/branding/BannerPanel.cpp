@@ -3,6 +3,7 @@
 #include "branding/BrandingFile.h"
 #include "branding/BrandingPictures.h"
 #include "branding/BrandingRotation.h"
+#include "platform/ReadFile.h"
 #include "ui/UnexpectedError.h"
 
 #include <QBuffer>
@@ -66,7 +67,7 @@ TBannerPanel::TBannerPanel(QWidget* parent)
 
 bool TBannerPanel::ShowPicture(const std::string& bannerPath, const std::string& displayPath)
 {
-    const std::optional<std::string> file = ReadPackageFile(bannerPath, kMaxBannerFileSize);
+    const std::optional<std::string> file = platform::ReadFileContents(bannerPath, kMaxBannerFileSize);
     if (!file)
         return false;
     // The same decision the reseller's tool makes before it packs a picture.

@@ -1,14 +1,12 @@
 #include "branding/BrandingFile.h"
 
-#include "branding/BrandingFileKey.h"
-#include "container/AesLib.h"
+#include "branding/BrandingContainer.h"
+#include "platform/ReadFile.h"
 #include "platform/ReplaceFile.h"
 #include "text/TextRoutines.h"
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -34,6 +32,12 @@ constexpr std::pair<const char*, std::string BrandingInfo::*> kInfoKeys[] = {
     {"CopyrightYears", &BrandingInfo::CopyrightYears},
     {"CopyrightCompany", &BrandingInfo::CopyrightCompany},
     {"AboutText", &BrandingInfo::AboutText},
+};
+
+// Keys added later, read from the whole text wherever the ordered keys stand.
+constexpr std::pair<const char*, std::string BrandingInfo::*> kAnywhereKeys[] = {
+    {"UpdateBaseURL", &BrandingInfo::UpdateBaseURL},
+    {"DownloadPageURL", &BrandingInfo::DownloadPageURL},
 };
 
 // ExtractTagValue over a position in a text that stays whole, so reading many keys from a
@@ -64,31 +68,6 @@ std::string JoinPath(const std::string& folder, const char* name)
 {
     return (std::filesystem::path(folder) / name).string();
 }
-
-} // namespace
-
-std::optional<std::string> ReadPackageFile(const std::string& path, std::size_t limit)
-{
-    try {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            return std::nullopt;
-        std::string bytes;
-        char chunk[65536];
-        while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-            bytes.append(chunk, static_cast<std::size_t>(in.gcount()));
-            if (bytes.size() > limit)
-                return std::nullopt;
-        }
-        if (in.bad())
-            return std::nullopt;
-        return bytes;
-    } catch (const std::exception&) { // a folder in the file's place, for one
-        return std::nullopt;
-    }
-}
-
-namespace {
 
 bool IsLineBreak(char c)
 {
@@ -155,6 +134,15 @@ BrandingText ReadBrandingText(std::string_view text)
             list->push_back(std::move(value));
         }
     }
+    for (const auto& [key, member] : kAnywhereKeys) {
+        BrandingTag tag;
+        tag.key = key;
+        tag.anywhere = true;
+        std::size_t from = 0;
+        tag.value = ExtractAt(text, from, OpeningTag(tag.key), ClosingTag(tag.key), 0, &tag);
+        info.*member = tag.value;
+        read.tags.push_back(std::move(tag));
+    }
     return read;
 }
 
@@ -198,31 +186,20 @@ std::optional<BrandingFileContents> ReadBrandingFile(const std::string& programD
     std::error_code error;
     if (!std::filesystem::exists(path, error))
         return std::nullopt;
-    BrandingFileContents contents;
-    const std::optional<std::string> container = ReadPackageFile(path, kMaxBrandingFileSize);
+    const std::optional<std::string> container = platform::ReadFileContents(path, kMaxBrandingFileSize);
     if (!container)
-        return contents;
-    MemoryReadStream source(*container);
-    MemoryWriteStream destination(contents.plain);
-    TEncryption encryption(kBrandingFilePassword, kBrandingFileBufferSize);
-    contents.authentic = encryption.Decrypt(source, &destination, static_cast<std::int64_t>(container->size()));
-    return contents;
-}
-
-std::optional<std::string> EncryptBrandingText(std::string_view plain)
-{
-    std::string container;
-    MemoryReadStream source(plain);
-    MemoryWriteStream destination(container);
-    TEncryption encryption(kBrandingFilePassword, kBrandingFileBufferSize);
-    if (!encryption.Encrypt(source, destination))
         return std::nullopt;
-    return container;
+    // A file that fails its password verifier or its authentication code (one flipped bit in
+    // the salt does the former) may hold anything: as if there were no file.
+    OpenedContainer opened = DecryptBrandingBytes(*container);
+    if (opened.check != ContainerCheck::Authentic)
+        return std::nullopt;
+    return BrandingFileContents{std::move(opened.plain)};
 }
 
 std::string WriteBrandingFile(const std::string& programDirectory, std::string_view plain)
 {
-    const std::optional<std::string> container = EncryptBrandingText(plain);
+    const std::optional<std::string> container = EncryptBrandingBytes(plain);
     if (!container)
         return "cannot encrypt the branding text";
     return platform::ReplaceFileContents(JoinPath(programDirectory, kBrandingFileName), *container);
@@ -260,13 +237,16 @@ std::string ReplaceLastNewsId(std::string_view plain, std::string_view id)
     return result;
 }
 
+std::string LastNewsIdOf(std::string_view plain)
+{
+    std::string remaining = BrandingLines(plain);
+    return ExtractTagValue(remaining, OpeningTag(kLastNewsIdKey), ClosingTag(kLastNewsIdKey), 0);
+}
+
 std::string ReadLastNewsId(const std::string& programDirectory)
 {
     const std::optional<BrandingFileContents> file = ReadBrandingFile(programDirectory);
-    if (!file)
-        return {};
-    std::string remaining = BrandingLines(file->plain);
-    return ExtractTagValue(remaining, OpeningTag(kLastNewsIdKey), ClosingTag(kLastNewsIdKey), 0);
+    return file ? LastNewsIdOf(file->plain) : std::string();
 }
 
 void WriteLastNewsId(const std::string& programDirectory, const std::string& id)
@@ -277,7 +257,7 @@ void WriteLastNewsId(const std::string& programDirectory, const std::string& id)
         return;
     const std::optional<BrandingFileContents> file = ReadBrandingFile(programDirectory);
     // A file that no longer decrypts cleanly would lose the reseller's values if rewritten.
-    if (!file || !file->authentic || file->plain.empty())
+    if (!file || file->plain.empty())
         return;
     // When the file cannot be replaced (a read-only program folder) the id is not stored.
     WriteBrandingFile(programDirectory, ReplaceLastNewsId(file->plain, id));

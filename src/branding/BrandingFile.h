@@ -27,8 +27,10 @@ std::string ExtractTagValue(
 
 // The id of the news item read last, empty when there is none or no branding file.
 std::string ReadLastNewsId(const std::string& programDirectory);
+// The same from the plain text of a branding file.
+std::string LastNewsIdOf(std::string_view plain);
 // Stores the id in the branding file, changing nothing else in it. Does nothing without a
-// branding file, when that file does not decrypt cleanly or is empty, when the id could not be
+// branding file, when that file does not decrypt cleanly (it stays as it is) or is empty, when the id could not be
 // read back as it is (a line break, NUL byte or closing tag in it), or when the file cannot be
 // replaced.
 void WriteLastNewsId(const std::string& programDirectory, const std::string& id);
@@ -44,6 +46,7 @@ struct BrandingTag {
     std::size_t searchedFrom = 0; // where the search for its opening tag began
     bool opened = false; // the opening tag was found from there
     bool closed = false; // and its closing tag after it
+    bool anywhere = false; // read from the whole text, wherever the others stand
 };
 
 // Everything the start-up read takes from the tag text.
@@ -56,7 +59,10 @@ struct BrandingText {
 };
 
 // Reads the keys in their fixed order, each searched from where the previous one was found,
-// so a key that stands before one read earlier reads as empty. `text` is BrandingLines output.
+// so a key that stands before one read earlier reads as empty. Then UpdateBaseURL and
+// DownloadPageURL, each from the whole text (its first occurrence counts): they came after the
+// order was fixed, so a file may place them anywhere and the ordered keys read as before, while
+// older programs look only for their own tags and pass over them. `text` is BrandingLines output.
 BrandingText ReadBrandingText(std::string_view text);
 
 // The opening and closing tag of a key.
@@ -80,18 +86,12 @@ std::string MakeMoneyCaption(const ::BrandingInfo& branding);
 
 // What the branding file beside the program gives when decrypted in memory.
 struct BrandingFileContents {
-    std::string plain; // what decrypted: nothing after a wrong password, all data after damage
-    bool authentic = false; // both the password verifier and the authentication code matched
+    std::string plain; // what decrypted, its password verifier and authentication code matched
 };
-// A file of the reseller's package, whole; nothing when it cannot be read or holds more than
-// `limit` bytes.
-std::optional<std::string> ReadPackageFile(const std::string& path, std::size_t limit);
-
-// Without a branding file: nothing. A file that cannot be read, or is too large, decrypts to
-// nothing.
+// Without a branding file, or with one whose authentication code fails (damaged or altered:
+// what it decrypts to cannot be trusted), nothing. A file that cannot be read, is too large or
+// was not made with the program's password decrypts to nothing.
 std::optional<BrandingFileContents> ReadBrandingFile(const std::string& programDirectory);
-// The branding file's bytes for a plain text: the container the program decrypts.
-std::optional<std::string> EncryptBrandingText(std::string_view plain);
 // Encrypts `plain` into the branding file through a temporary file and a rename. Empty on
 // success, else what failed; the old file stays whole on failure.
 std::string WriteBrandingFile(const std::string& programDirectory, std::string_view plain);

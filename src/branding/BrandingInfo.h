@@ -21,4 +21,9 @@ struct BrandingInfo {
     std::string CopyrightYears;
     std::string CopyrightCompany;
     std::string AboutText;
+    // Read from anywhere in the file, so older files and programs are unaffected by them; empty
+    // when not given. The folder the update check asks (ending in "/"), in place of the built-in one,
+    std::string UpdateBaseURL;
+    // and the page the browser opens for a new version where no updater lies beside the program.
+    std::string DownloadPageURL;
 };

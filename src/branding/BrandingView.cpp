@@ -3,6 +3,7 @@
 #include "branding/BrandingFile.h"
 #include "branding/BrandingPictures.h"
 #include "branding/SkinFile.h"
+#include "platform/ReadFile.h"
 #include "ui/Text.h"
 
 #include <QPixmap>
@@ -38,7 +39,7 @@ bool StyleSheetParses(const QString& styleSheet)
 
 std::optional<QString> LoadSkinStyleSheet(const std::string& path)
 {
-    const std::optional<std::string> file = ReadPackageFile(path, kMaxSkinFileSize);
+    const std::optional<std::string> file = platform::ReadFileContents(path, kMaxSkinFileSize);
     if (!file)
         return std::nullopt;
     const std::optional<std::string> styleSheet = ReadSkinFile(*file);

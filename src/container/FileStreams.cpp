@@ -45,35 +45,3 @@ bool FileReadStream::Failed() const
 {
     return std::ferror(file_) != 0;
 }
-
-FileWriteStream::FileWriteStream(const std::string& path)
-{
-    file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr)
-        throw OpenError("create", path, errno);
-    std::setvbuf(file_, nullptr, _IONBF, 0);
-}
-
-FileWriteStream::~FileWriteStream()
-{
-    Close();
-}
-
-bool FileWriteStream::Write(const unsigned char* source, std::size_t count)
-{
-    if (file_ == nullptr || failed_)
-        return false;
-    if (count != 0 && std::fwrite(source, 1, count, file_) != count)
-        failed_ = true;
-    return !failed_;
-}
-
-bool FileWriteStream::Close()
-{
-    if (file_ != nullptr) {
-        if (std::fclose(file_) != 0)
-            failed_ = true;
-        file_ = nullptr;
-    }
-    return !failed_;
-}

@@ -1,15 +1,17 @@
 #pragma once
 
-// Files as container streams. Both constructors throw std::runtime_error naming the file when
-// it cannot be opened; the destructors close what was opened.
+// Files as container streams: read as they lie, and written only through the platform's one
+// writer of whole files, which replaces a file when all of it is written.
 
 #include "container/ByteStreams.h"
+#include "platform/ReplaceFile.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
-// Reads a file from its start; other processes may go on reading and writing it meanwhile.
+// Reads a file from its start; other processes may go on reading and writing it meanwhile. The
+// constructor throws std::runtime_error naming the file when it cannot be opened.
 class FileReadStream final : public ReadableStream {
 public:
     explicit FileReadStream(const std::string& path);
@@ -27,20 +29,19 @@ private:
     std::int64_t size_ = 0;
 };
 
-// Creates the file, replacing any file of that name, and writes it from its start.
-class FileWriteStream final : public WritableStream {
+// Hands what is written on to a platform writer: the file that platform::ReplaceFileWith fills
+// in place of the old one once everything is written.
+class ReplacementFileStream final : public WritableStream {
 public:
-    explicit FileWriteStream(const std::string& path);
-    ~FileWriteStream() override;
-    FileWriteStream(const FileWriteStream&) = delete;
-    FileWriteStream& operator=(const FileWriteStream&) = delete;
+    explicit ReplacementFileStream(const platform::WriteBytes& write)
+        : write_(write)
+    { }
 
-    bool Write(const unsigned char* source, std::size_t count) override;
-    // Flushes and closes the file; false when the data did not all reach it. Called by the
-    // destructor too, for callers that do not need the answer.
-    bool Close();
+    bool Write(const unsigned char* source, std::size_t count) override
+    {
+        return write_(std::string_view(reinterpret_cast<const char*>(source), count));
+    }
 
 private:
-    std::FILE* file_ = nullptr;
-    bool failed_ = false;
+    const platform::WriteBytes& write_;
 };

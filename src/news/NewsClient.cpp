@@ -15,14 +15,17 @@ std::string NewsBaseUrl(const BrandingInfo& branding, std::string_view productTy
     return {};
 }
 
-TNewsClient::TNewsClient(net::HttpClient& client, const BrandingInfo& branding, TMessageBox& messages)
+TNewsClient::TNewsClient(
+    net::HttpClient& client, const BrandingInfo& branding, TMessageBox& messages, std::string appVersion)
     : client_(client),
       branding_(branding),
-      messages_(messages)
+      messages_(messages),
+      appVersion_(std::move(appVersion))
 { }
 
-std::string TNewsClient::Post(const char* script, const std::string& productType, const net::Form& fields)
+std::string TNewsClient::Post(const char* script, const std::string& productType, net::Form fields)
 {
+    fields.emplace_back(kNewsVersionField, appVersion_);
     // The closing "something" field is added by the news profile; the base URL is not tested,
     // so an empty one fails like an unreachable server.
     return net::PostForm(client_, net::FormProfile::NewsServer, NewsBaseUrl(branding_, productType), script, fields);

@@ -6,6 +6,7 @@
 #include "branding/BrandingFile.h"
 #include "net/HttpClient.h"
 #include "news/NewsReply.h"
+#include "shell/AppVersion.h"
 
 #include <optional>
 #include <string>
@@ -15,13 +16,17 @@
 class TMessageBox;
 
 inline constexpr const char* kNewsTarget = "UA";
+// Every request also says the program's version in this field, which lets the reseller count
+// copies per version; services that do not know it ignore it.
+inline constexpr const char* kNewsVersionField = "appversion";
 
 // The news base URL of a product-type code; empty for an unknown code.
 std::string NewsBaseUrl(const BrandingInfo& branding, std::string_view productType);
 
 class TNewsClient {
 public:
-    TNewsClient(net::HttpClient& client, const BrandingInfo& branding, TMessageBox& messages);
+    TNewsClient(net::HttpClient& client, const BrandingInfo& branding, TMessageBox& messages,
+        std::string appVersion = kAppVersion);
 
     // All items of the product, appended to `list` (never cleared; kept as it was on failure).
     // True on a success reply, even one without records. Error answers are reported.
@@ -35,11 +40,13 @@ public:
         const std::string& productType, const std::string& newsTarget, const std::string& newsId, std::string& html);
 
 private:
-    // The trimmed reply of script at the product type's base URL; empty on any failure.
-    std::string Post(const char* script, const std::string& productType, const net::Form& fields);
+    // The trimmed reply of script at the product type's base URL; empty on any failure. The
+    // version field follows `fields`.
+    std::string Post(const char* script, const std::string& productType, net::Form fields);
     void ReportError(const std::string& reply, NewsFetch fetch);
 
     net::HttpClient& client_;
     const BrandingInfo& branding_;
     TMessageBox& messages_;
+    std::string appVersion_;
 };

@@ -3,23 +3,16 @@
 #include "net/Requests.h"
 #include "news/UpdateFile.h"
 #include "platform/Launcher.h"
+#include "platform/ReadFile.h"
 #include "ui/MessageBox.h"
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
 std::string ProgramFile(const std::string& programDirectory, const char* name)
 {
     return (std::filesystem::path(programDirectory) / name).string();
-}
-
-std::string ReadFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 bool Exists(const std::string& path)
@@ -56,7 +49,7 @@ bool TUpdateCheck::DownloadUpdateFile(const std::string& localPath)
 void TUpdateCheck::CheckForUpdate(bool Silent)
 {
     const std::string localPath = ProgramFile(programDirectory_, kUpdateFileName);
-    const std::string version = DownloadUpdateFile(localPath) ? ReadPublishedVersion(ReadFileBytes(localPath)) : "";
+    const std::string version = DownloadUpdateFile(localPath) ? ReadPublishedVersion(platform::ReadFileContents(localPath).value_or("")) : "";
     if (!IsNewerVersion(version, appVersion_)) {
         if (!Silent)
             messages_.Show(kNoUpdateText, MessageKind::Information, MessageButtons::Ok);

@@ -18,6 +18,15 @@ bool IsLetterOrDigit(char c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
+// A writer's bytes given at once. A failed write is reported by the backend with its reason.
+ProduceBytes WholeBytes(std::string_view bytes)
+{
+    return [bytes](const WriteBytes& write) -> std::string {
+        write(bytes);
+        return {};
+    };
+}
+
 } // namespace
 
 std::string FolderOf(const std::string& path)
@@ -41,6 +50,24 @@ std::string TemporaryPrefixFor(const std::string& path)
         folder += kSeparator;
     // A hidden sibling, so a half-written file never carries the real name.
     return folder + "." + BaseNameOf(path) + std::string(kTemporaryMark);
+}
+
+std::string ReplaceFileWith(const std::string& path, const ProduceBytes& produce, const ReplaceOptions& options)
+{
+    const TemporaryFile written = WriteTemporaryWith(path, produce, options);
+    if (!written.error.empty())
+        return written.error;
+    return MoveOver(written.path, path);
+}
+
+std::string ReplaceFileContents(const std::string& path, std::string_view bytes, const ReplaceOptions& options)
+{
+    return ReplaceFileWith(path, WholeBytes(bytes), options);
+}
+
+TemporaryFile WriteTemporaryFor(const std::string& path, std::string_view bytes, const ReplaceOptions& options)
+{
+    return WriteTemporaryWith(path, WholeBytes(bytes), options);
 }
 
 std::optional<std::string_view> ReplacedFileNameOf(std::string_view temporaryName)

@@ -1,5 +1,6 @@
 // Windows backend of ReplaceFileContents: a new file beside the old one, flushed, then moved
-// over it. Permission bits do not exist here; the read-only attribute stands for them.
+// over it. Permission bits do not exist here (the modes of ReplaceOptions mean nothing); the
+// read-only attribute stands for them.
 #include "platform/Entropy.h"
 #include "platform/ReplaceFile.h"
 #include "platform/TemporaryName.h"
@@ -52,14 +53,14 @@ bool WriteAll(HANDLE file, std::string_view bytes)
 
 } // namespace
 
-std::string ReplaceFileContents(const std::string& path, std::string_view bytes, unsigned, bool durable)
+TemporaryFile WriteTemporaryWith(const std::string& path, const ProduceBytes& produce, const ReplaceOptions& options)
 {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
         if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-            return path + ": is a folder";
+            return {{}, path + ": is a folder"};
         if (attributes & FILE_ATTRIBUTE_READONLY)
-            return path + ": the file is read-only";
+            return {{}, path + ": the file is read-only"};
     }
 
     std::uint64_t state = GetCurrentProcessId();
@@ -77,21 +78,38 @@ std::string ReplaceFileContents(const std::string& path, std::string_view bytes,
             break;
     }
     if (file == INVALID_HANDLE_VALUE)
-        return temporary + ": " + LastErrorText();
+        return {{}, temporary + ": " + LastErrorText()};
 
+    // The writer may hand its bytes over from a thread of its own; it is done when produce returns.
+    std::string writeError;
+    const std::string produced = produce([file, &writeError](std::string_view bytes) {
+        if (writeError.empty() && !WriteAll(file, bytes))
+            writeError = LastErrorText();
+        return writeError.empty();
+    });
     std::string error;
-    if (!WriteAll(file, bytes) || (durable && !FlushFileBuffers(file)))
-        error = LastErrorText();
+    if (!writeError.empty())
+        error = path + ": " + writeError;
+    else if (!produced.empty())
+        error = produced;
+    else if (options.durable && !FlushFileBuffers(file))
+        error = path + ": " + LastErrorText();
     if (!CloseHandle(file) && error.empty())
-        error = LastErrorText();
-    if (error.empty()
-        && !MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        error = LastErrorText();
+        error = path + ": " + LastErrorText();
     if (!error.empty()) {
         DeleteFileA(temporary.c_str());
-        return path + ": " + error;
+        return {{}, error};
     }
-    return {};
+    return {temporary, {}};
+}
+
+std::string MoveOver(const std::string& temporary, const std::string& path)
+{
+    if (MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return {};
+    const std::string error = path + ": " + LastErrorText();
+    DeleteFileA(temporary.c_str());
+    return error;
 }
 
 } // namespace platform

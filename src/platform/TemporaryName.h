@@ -1,6 +1,9 @@
 #pragma once
 
-// The name of ReplaceFileContents' temporary files, shared by its backends.
+// What the backends of ReplaceFileContents share: the name of its temporary files, and the two
+// steps each backend carries out in its own system's way.
+
+#include "platform/ReplaceFile.h"
 
 #include <string>
 #include <string_view>
@@ -16,5 +19,11 @@ std::string BaseNameOf(const std::string& path);
 
 // The temporary's path for `path` without its random end: folder, "." + name + the mark.
 std::string TemporaryPrefixFor(const std::string& path);
+
+// Backend: refuses a `path` that may not be written, then writes what `produce` gives into a
+// new temporary beside it with the permissions and durability asked for, and closes it.
+TemporaryFile WriteTemporaryWith(const std::string& path, const ProduceBytes& produce, const ReplaceOptions& options);
+// Backend: renames the temporary over `path`; on failure removes it and says why, naming `path`.
+std::string MoveOver(const std::string& temporary, const std::string& path);
 
 } // namespace platform

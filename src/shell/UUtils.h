@@ -2,8 +2,10 @@
 
 // Routines the whole program shares: opening addresses, and the branding file's encryption
 // with the program's own password. The byte routines (SplitFields, DecodeHexEscapes, ...)
-// live below every folder that reads answers, in text/, and come along with this header.
+// live below every folder that reads answers, in text/, and the branding file's DecryptFile and
+// EncryptFile beside the rest of its container, in branding/; both come along with this header.
 
+#include "branding/BrandingContainer.h"
 #include "text/TextRoutines.h"
 
 #include <string>
@@ -19,9 +21,3 @@ bool OpenUrl(const std::string& address, platform::Launcher& launcher);
 // browser when it is a web or mail address, which is all the browser should be given; false,
 // with nothing started, for anything else.
 bool OpenContentLink(const std::string& address, platform::Launcher& launcher);
-
-// The branding file's container, with the program's fixed password. Both throw
-// std::runtime_error when the source cannot be opened or the destination cannot be created;
-// a container that fails its checks still leaves what was decrypted (possibly nothing).
-void DecryptFile(const std::string& sourcePath, const std::string& destinationPath);
-void EncryptFile(const std::string& sourcePath, const std::string& destinationPath);

@@ -1,6 +1,6 @@
 #include "site/FPrepare.h"
 
-#include "site/PagePreparation.h"
+#include "site/SiteWalk.h"
 #include "ui/MessageBox.h"
 #include "ui/Text.h"
 

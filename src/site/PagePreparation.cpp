@@ -1,18 +1,9 @@
 #include "site/PagePreparation.h"
 
-#include "platform/ReplaceFile.h"
 #include "site/PageStart.h"
 #include "text/TextRoutines.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <set>
-#include <utility>
-
-namespace fs = std::filesystem;
+#include <optional>
 
 namespace {
 
@@ -29,12 +20,19 @@ std::string_view FirstLine(std::string_view bytes)
     return bytes.substr(0, end);
 }
 
+// The line break that ends the line of this length at the start of `bytes`: CR LF, LF, CR,
+// or nothing for a last line without one.
+std::string_view LineBreakAfter(std::string_view bytes, size_t lineLength)
+{
+    if (lineLength >= bytes.size())
+        return {};
+    const bool crLf = bytes[lineLength] == '\r' && lineLength + 1 < bytes.size() && bytes[lineLength + 1] == '\n';
+    return bytes.substr(lineLength, crLf ? 2 : 1);
+}
+
 std::string_view AfterFirstLine(std::string_view bytes, size_t lineLength)
 {
-    size_t next = lineLength;
-    if (next < bytes.size())
-        next += (bytes[next] == '\r' && next + 1 < bytes.size() && bytes[next + 1] == '\n') ? 2 : 1;
-    return bytes.substr(next);
+    return bytes.substr(lineLength + LineBreakAfter(bytes, lineLength).size());
 }
 
 bool IsPhpBlank(char c)
@@ -144,107 +142,6 @@ OurInclude RecogniseStatement(std::string_view text, const std::string& includeP
     return whose;
 }
 
-// What a killed page write left: our temporary file of a page, never anything else.
-bool IsPageWriteLeftover(const std::string& name)
-{
-    const std::optional<std::string_view> page = platform::ReplacedFileNameOf(name);
-    return page && IsPageFileName(*page);
-}
-
-const std::string kSeparator(1, static_cast<char>(fs::path::preferred_separator));
-
-struct Entry {
-    std::string name;
-    fs::file_type type;
-};
-
-// The entries of a folder with the type the listing gave, without following links; nothing
-// when it cannot be listed.
-std::optional<std::vector<Entry>> ListFolder(const std::string& folder)
-{
-    std::vector<Entry> entries;
-    std::error_code error;
-    fs::directory_iterator listing(folder, error);
-    for (; !error && listing != fs::directory_iterator(); listing.increment(error)) {
-        const fs::file_type type = listing->symlink_status(error).type();
-        if (error)
-            break;
-        entries.push_back({listing->path().filename().string(), type});
-    }
-    if (error)
-        return std::nullopt;
-    return entries;
-}
-
-// A count.php beside an actions.php, each a file or a link to one.
-bool HoldsCounterScripts(const std::string& folder, const std::vector<Entry>& entries)
-{
-    bool count = false;
-    bool actions = false;
-    for (const Entry& entry : entries) {
-        const bool isCount = EqualsIgnoringCase(entry.name, "count.php");
-        if (!isCount && !EqualsIgnoringCase(entry.name, "actions.php"))
-            continue;
-        std::error_code error;
-        if (entry.type != fs::file_type::regular
-            && !(entry.type == fs::file_type::symlink && fs::is_regular_file(folder + kSeparator + entry.name, error)))
-            continue;
-        (isCount ? count : actions) = true;
-    }
-    return count && actions;
-}
-
-struct Walker {
-    bool subFolders;
-    SiteWalk& result;
-    // Real folders walked so far, by their path without links, so each is walked once.
-    std::set<fs::path> walked;
-
-    void Walk(const std::string& folder, const fs::path& realFolder)
-    {
-        std::optional<std::vector<Entry>> listed = ListFolder(folder);
-        if (!listed || HoldsCounterScripts(folder, *listed))
-            return;
-        std::vector<Entry>& entries = *listed;
-
-        // The file system gives no useful order; name order makes every run the same.
-        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-
-        for (const Entry& entry : entries) {
-            const bool pageName = IsPageFileName(entry.name);
-            if (entry.type == fs::file_type::regular) {
-                if (pageName)
-                    result.pages.push_back(folder + kSeparator + entry.name);
-                else if (IsPageWriteLeftover(entry.name))
-                    result.leftovers.push_back(folder + kSeparator + entry.name);
-                continue;
-            }
-            if (!subFolders && !pageName)
-                continue;
-            std::string path = folder + kSeparator + entry.name;
-            if (entry.type == fs::file_type::directory) {
-                if (subFolders && walked.insert(realFolder / entry.name).second)
-                    Walk(path, realFolder / entry.name);
-                continue;
-            }
-            // A link, or a type the listing did not say: look where it leads.
-            std::error_code error;
-            const fs::file_status target = fs::status(path, error);
-            if (error)
-                continue;
-            if (fs::is_regular_file(target)) {
-                // Only plain files: reading a pipe or a device named *.php would never end.
-                if (pageName)
-                    result.pages.push_back(std::move(path));
-            } else if (subFolders && fs::is_directory(target)) {
-                fs::path real = fs::canonical(path, error);
-                if (!error && walked.insert(real).second)
-                    Walk(path, real);
-            }
-        }
-    }
-};
-
 } // namespace
 
 std::string IncludeLine(const std::string& includePath)
@@ -274,6 +171,10 @@ PreparedPage PreparePage(std::string_view pageBytes, const std::string& includeP
     // Lines of ours on top are not part of the page: what must come first is read behind
     // them. Earlier runs stacked a new line on a stale one when the counter's folder moved.
     const std::string_view firstLine = FirstLine(pageBytes);
+    // Our line ends as the page's first line does, so a page keeps one kind of line end.
+    std::string_view lineBreak = LineBreakAfter(pageBytes, firstLine.size());
+    if (lineBreak.empty())
+        lineBreak = "\r\n";
     OurInclude top = OurInclude::None;
     std::string_view page = pageBytes;
     size_t ours = 0;
@@ -322,128 +223,15 @@ PreparedPage PreparePage(std::string_view pageBytes, const std::string& includeP
         if (top == OurInclude::ThisPath && ours == 1)
             break;
         head = top == OurInclude::ThisPath ? std::string(firstLine) : IncludeLine(includePath);
-        head += "\r\n";
+        head += lineBreak;
         body = page;
         break;
     }
-    prepared.bytes.reserve(head.size() + body.size() + body.size() / 16 + 16);
+    // The page's own bytes stay as they are: a heredoc or a file under version control must
+    // not change beyond our line.
+    prepared.bytes.reserve(head.size() + body.size());
     prepared.bytes += head;
-    ForEachLine(body, [&](std::string_view line) {
-        prepared.bytes += line;
-        prepared.bytes += "\r\n";
-    });
+    prepared.bytes += body;
     return prepared;
 }
 
-std::optional<std::string> ReadPageFile(const std::string& path, std::string& error)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) {
-        error = std::strerror(errno);
-        return std::nullopt;
-    }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const size_t got = std::fread(buffer, 1, sizeof buffer, file);
-        bytes.append(buffer, got);
-        if (got < sizeof buffer)
-            break;
-    }
-    const bool failed = std::ferror(file) != 0;
-    if (failed)
-        error = std::strerror(errno);
-    std::fclose(file);
-    if (failed)
-        return std::nullopt;
-    return bytes;
-}
-
-PageFileResult PreparePageFile(const std::string& path, const std::string& includePath)
-{
-    PageFileResult result;
-    const std::optional<std::string> bytes = ReadPageFile(path, result.error);
-    if (!bytes) {
-        result.error = "Unable to read " + path + ": " + result.error;
-        return result;
-    }
-    PreparedPage prepared = PreparePage(*bytes, includePath);
-    if (prepared.leftAlone) {
-        result.leftAlone = true;
-        return result;
-    }
-    // A linked page is rewritten where the link leads, so the link itself stays a link.
-    std::string target = path;
-    std::error_code linkError;
-    if (fs::is_symlink(path, linkError)) {
-        fs::path resolved = fs::canonical(path, linkError);
-        if (!linkError)
-            target = resolved.string();
-    }
-    // No flush to disk: the rename alone already leaves either the old or the new page
-    // after a killed program, and a flush per page would make large sites crawl.
-    const std::string failure = platform::ReplaceFileContents(target, prepared.bytes, 0644, false);
-    if (!failure.empty()) {
-        const size_t reason = failure.rfind(": ");
-        result.error = "Unable to write to " + path + (reason == std::string::npos ? "" : failure.substr(reason));
-    }
-    return result;
-}
-
-bool IsPageFileName(std::string_view name)
-{
-    const size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos)
-        return false;
-    const std::string_view extension = name.substr(dot);
-    static constexpr std::string_view kPage = ".php";
-    if (extension.size() != kPage.size())
-        return false;
-    for (size_t i = 0; i < kPage.size(); ++i) {
-        char c = extension[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != kPage[i])
-            return false;
-    }
-    return true;
-}
-
-SiteWalk WalkSite(const std::string& folder, bool subFolders)
-{
-    SiteWalk result;
-    std::error_code error;
-    if (!fs::is_directory(folder, error))
-        return result;
-    fs::path real = fs::canonical(folder, error);
-    if (error)
-        return result;
-    Walker walker{subFolders, result, {real}};
-    walker.Walk(folder, real);
-    return result;
-}
-
-std::vector<std::string> CollectPageFiles(const std::string& folder, bool subFolders)
-{
-    return WalkSite(folder, subFolders).pages;
-}
-
-void RemovePageWriteLeftovers(const std::vector<std::string>& leftovers)
-{
-    // A leftover that cannot go does no harm to the run; the pages are written all the same.
-    std::error_code ignored;
-    for (const std::string& path : leftovers)
-        fs::remove(path, ignored);
-}
-
-bool IsCounterFolder(const std::string& path)
-{
-    const std::optional<std::vector<Entry>> entries = ListFolder(path);
-    return entries && HoldsCounterScripts(path, *entries);
-}
-
-bool IsExistingFolder(const std::string& path)
-{
-    std::error_code error;
-    return !path.empty() && fs::path(path).is_absolute() && fs::is_directory(path, error);
-}

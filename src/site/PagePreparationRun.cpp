@@ -2,6 +2,7 @@
 
 #include "net/Requests.h"
 #include "site/FPrepare.h"
+#include "site/PageFile.h"
 #include "site/PagePreparation.h"
 #include "ui/MessageBox.h"
 #include "ui/StatusBar.h"
@@ -98,11 +99,8 @@ std::string TPagePreparation::GetIncludePath()
 
 void TPagePreparation::CollectPageFiles(const std::string& folder, bool subFolders, std::vector<std::string>& pageFiles)
 {
-    SiteWalk walk = WalkSite(folder, subFolders);
-    // Before any page is written, so that no copy of a page's source goes up with the site.
-    RemovePageWriteLeftovers(walk.leftovers);
-    pageFiles.insert(
-        pageFiles.end(), std::make_move_iterator(walk.pages.begin()), std::make_move_iterator(walk.pages.end()));
+    std::vector<std::string> pages = FindPagesAndRemoveLeftovers(folder, subFolders);
+    pageFiles.insert(pageFiles.end(), std::make_move_iterator(pages.begin()), std::make_move_iterator(pages.end()));
 }
 
 void TPagePreparation::Run(std::vector<std::string>& pageFiles)

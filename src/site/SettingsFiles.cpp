@@ -1,12 +1,11 @@
 #include "site/SettingsFiles.h"
 
+#include "platform/ReadFile.h"
 #include "platform/ReplaceFile.h"
 #include "text/IniText.h"
 
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -47,24 +46,25 @@ std::string JoinPath(const std::string& folder, const char* name)
     return (std::filesystem::path(folder) / name).string();
 }
 
-std::optional<std::string> ReadFile(const std::string& path)
+// True when the address carries a password before its host ("https://name:password@host/...").
+bool SiteUrlHoldsPassword(const std::string& siteUrl)
 {
-    try {
-        std::ifstream in(path, std::ios::binary);
-        if (!in)
-            return std::nullopt;
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (in.bad())
-            return std::nullopt;
-        return bytes;
-    } catch (const std::exception&) { // a folder in the file's place, for one
-        return std::nullopt;
-    }
+    const size_t scheme = siteUrl.find("://");
+    const size_t hostStart = scheme == std::string::npos ? 0 : scheme + 3;
+    const size_t hostEnd = siteUrl.find_first_of("/?#", hostStart);
+    const std::string authority = siteUrl.substr(hostStart, hostEnd == std::string::npos ? hostEnd : hostEnd - hostStart);
+    const size_t at = authority.rfind('@');
+    if (at == std::string::npos)
+        return false;
+    const size_t colon = authority.find(':');
+    return colon < at && colon + 1 < at;
 }
 
-void WriteOrThrow(const std::string& path, const std::string& bytes, unsigned newFileMode)
+// A file with a password in it is its owner's alone, even when it was readable by others
+// before; one without keeps what its owner gave it, and a new one is private all the same.
+void WriteOrThrow(const std::string& path, const std::string& bytes, bool holdsPassword)
 {
-    if (!platform::ReplaceFileContents(path, bytes, newFileMode).empty())
+    if (!platform::ReplaceFileContents(path, bytes, {.newFileMode = 0600, .keepMode = !holdsPassword}).empty())
         throw std::runtime_error("Unable to write to " + path);
 }
 
@@ -110,7 +110,7 @@ std::optional<ServerSettings> LoadServerSettingsFile(const std::string& programD
     std::error_code error;
     if (!std::filesystem::exists(path, error))
         return std::nullopt;
-    return ReadServerSettingsText(ReadFile(path).value_or(std::string()));
+    return ReadServerSettingsText(platform::ReadFileContents(path).value_or(std::string()));
 }
 
 void SaveServerSettingsFiles(const std::string& programDirectory, const ServerSettings& settings)
@@ -120,12 +120,14 @@ void SaveServerSettingsFiles(const std::string& programDirectory, const ServerSe
     std::error_code error;
     if (std::filesystem::exists(settingsPath, error)) {
         // Rewriting a file we could not read would lose what else it holds.
-        const std::optional<std::string> bytes = ReadFile(settingsPath);
+        const std::optional<std::string> bytes = platform::ReadFileContents(settingsPath);
         if (!bytes)
             throw std::runtime_error("Unable to write to " + settingsPath);
         existing = *bytes;
     }
-    // Both files hold the database password in plain text: only their owner may read a new one.
-    WriteOrThrow(settingsPath, WriteServerSettingsText(existing, settings), 0600);
-    WriteOrThrow(JoinPath(programDirectory, kConfigFileName), MakeConfigPhp(settings), 0600);
+    // Both files hold the database password in plain text, and hsettings.dat the site's too.
+    const bool databasePassword = !settings.password.empty();
+    WriteOrThrow(settingsPath, WriteServerSettingsText(existing, settings),
+        databasePassword || SiteUrlHoldsPassword(settings.siteUrl));
+    WriteOrThrow(JoinPath(programDirectory, kConfigFileName), MakeConfigPhp(settings), databasePassword);
 }

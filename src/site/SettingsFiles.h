@@ -18,6 +18,8 @@ std::string MakeConfigPhp(const ServerSettings& settings);
 
 // Nothing when the program folder holds no settings file.
 std::optional<ServerSettings> LoadServerSettingsFile(const std::string& programDirectory);
-// Writes hsettings.dat, then config.php, each replacing the old file whole. Throws
-// std::runtime_error "Unable to write to <path>" for the first file that cannot be written.
+// Writes hsettings.dat, then config.php, each replacing the old file whole. A file that holds
+// a password (the database's, or one in the Site URL) is made readable by its owner alone.
+// Throws std::runtime_error "Unable to write to <path>" for the first file that cannot be
+// written; the old file then stays whole.
 void SaveServerSettingsFiles(const std::string& programDirectory, const ServerSettings& settings);

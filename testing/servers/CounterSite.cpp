@@ -2,6 +2,7 @@
 
 #include "net/Requests.h"
 #include "platform/ReplaceFile.h"
+#include "site/PageFile.h"
 #include "site/PagePreparation.h"
 #include "site/SettingsFiles.h"
 
@@ -51,7 +52,7 @@ void InstallScripts(const std::string& scriptsFolder, const std::string& targetF
                 std::filesystem::copy_options::overwrite_existing);
     }
     const std::string config = (std::filesystem::path(targetFolder) / kConfigFileName).string();
-    if (!platform::ReplaceFileContents(config, MakeConfigPhp(settings), 0644).empty())
+    if (!platform::ReplaceFileContents(config, MakeConfigPhp(settings)).empty())
         throw std::runtime_error("cannot write " + config);
 }
 
@@ -64,7 +65,8 @@ std::size_t PreparePages(net::HttpClient& http, const std::string& siteUrl, cons
     if (!includePath)
         throw std::runtime_error("showmainpath.php named no include path: \"" + answer + "\"");
     std::size_t pages = 0;
-    for (const std::string& page : CollectPageFiles(pagesFolder, true)) {
+    // The run's own steps: the walk with its clean-up of leftovers, then each page as it does it.
+    for (const std::string& page : FindPagesAndRemoveLeftovers(pagesFolder, true)) {
         if (std::any_of(skipFolders.begin(), skipFolders.end(),
                 [&](const std::string& folder) { return IsInside(page, folder); }))
             continue;
@@ -77,7 +79,7 @@ std::size_t PreparePages(net::HttpClient& http, const std::string& siteUrl, cons
     return pages;
 }
 
-HttpReply SendRequest(int port, const std::string& request)
+HttpReply SendRequest(int port, const std::string& request, const std::string& sourceAddress)
 {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -85,6 +87,15 @@ HttpReply SendRequest(int port, const std::string& request)
     timeval limit{60, 0}; // a test must end even when a server hangs
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+    if (!sourceAddress.empty()) {
+        sockaddr_in source{};
+        source.sin_family = AF_INET;
+        if (inet_pton(AF_INET, sourceAddress.c_str(), &source.sin_addr) != 1
+            || bind(fd, reinterpret_cast<sockaddr*>(&source), sizeof source) != 0) {
+            close(fd);
+            throw std::runtime_error("cannot send from " + sourceAddress);
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(static_cast<uint16_t>(port));

@@ -18,9 +18,10 @@ namespace serverkit {
 void InstallScripts(const std::string& scriptsFolder, const std::string& targetFolder, const ServerSettings& settings);
 
 // Asks `siteUrl` + "/showmainpath.php" for the include path, then prepares every .php page
-// under `pagesFolder` the way "Prepare Web Pages" does, subfolders too but none inside
-// `skipFolders` (the counter's own folder is never prepared in any case). The number of
-// pages written; throws std::runtime_error when no path comes back or a page cannot be written.
+// under `pagesFolder` with the steps of "Prepare Web Pages" (leftovers of killed writes
+// removed first), subfolders too but none inside `skipFolders` (the counter's own folder is
+// never prepared in any case). The number of pages written; throws std::runtime_error when no
+// path comes back or a page cannot be written.
 std::size_t PreparePages(net::HttpClient& http, const std::string& siteUrl, const std::string& pagesFolder,
     const std::vector<std::string>& skipFolders);
 
@@ -33,8 +34,10 @@ struct HttpReply {
 };
 
 // Sends `request` exactly as given to 127.0.0.1:port and reads the reply until the server
-// closes the connection. Throws std::runtime_error when it cannot connect.
-HttpReply SendRequest(int port, const std::string& request);
+// closes the connection, from `sourceAddress` (another loopback address such as 127.0.0.2, so
+// the server sees a visitor of its own) when one is given. Throws std::runtime_error when it
+// cannot connect.
+HttpReply SendRequest(int port, const std::string& request, const std::string& sourceAddress = {});
 
 // A GET of `target` as HTTP/1.0 with these headers, values sent byte for byte. A Host
 // header of 127.0.0.1:port is added unless `headers` holds one.

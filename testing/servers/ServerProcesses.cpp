@@ -1,5 +1,6 @@
 #include "servers/ServerProcesses.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -13,8 +14,10 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <pwd.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,12 +78,54 @@ bool CanConnect(int port)
     return connected;
 }
 
+} // namespace
+
 bool RunningAsRoot()
 {
     return geteuid() == 0;
 }
 
-} // namespace
+void OpenPathTo(const std::string& path)
+{
+    if (!RunningAsRoot())
+        return;
+    namespace fs = std::filesystem;
+    const fs::path temporary = fs::canonical(fs::temp_directory_path());
+    for (fs::path folder = fs::canonical(path); !folder.empty(); folder = folder.parent_path()) {
+        struct stat info { };
+        if (stat(folder.c_str(), &info) != 0)
+            throw std::runtime_error("cannot read the permissions of " + folder.string());
+        if ((info.st_mode & S_IXOTH) == 0) {
+            const auto [end, unused] = std::mismatch(temporary.begin(), temporary.end(), folder.begin(), folder.end());
+            if (end != temporary.end() || folder == temporary)
+                throw std::runtime_error(folder.string() + " is closed to other users, so that a server's own user "
+                    + "cannot reach " + path + ": use a folder under " + temporary.string());
+            if (chmod(folder.c_str(), (info.st_mode & 07777) | S_IXOTH) != 0)
+                throw std::runtime_error("cannot open " + folder.string() + " to other users");
+        }
+        if (folder == folder.root_path())
+            break;
+    }
+}
+
+void GiveFolderTo(const std::string& folder, const std::string& user)
+{
+    if (!RunningAsRoot())
+        return;
+    const passwd* account = getpwnam(user.c_str());
+    if (!account)
+        throw std::runtime_error("the system user " + user + " does not exist");
+    const uid_t uid = account->pw_uid;
+    const gid_t gid = account->pw_gid;
+    std::filesystem::create_directories(folder);
+    if (lchown(folder.c_str(), uid, gid) != 0)
+        throw std::runtime_error("cannot give " + folder + " to " + user);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        if (lchown(entry.path().c_str(), uid, gid) != 0)
+            throw std::runtime_error("cannot give " + entry.path().string() + " to " + user);
+    }
+    OpenPathTo(folder);
+}
 
 std::optional<std::string> FindProgram(const std::string& name)
 {
@@ -201,6 +246,14 @@ int ChildProcess::Stop(std::chrono::milliseconds grace)
     return Wait();
 }
 
+int ChildProcess::Kill()
+{
+    if (status_ || pid_ < 0)
+        return status_.value_or(-1);
+    kill(-pid_, SIGKILL);
+    return Wait();
+}
+
 int RunProgram(const std::vector<std::string>& arguments, const ChildOptions& options)
 {
     ChildProcess child(arguments, options);
@@ -233,12 +286,22 @@ bool PhpHasExtension(const std::string& php, const std::string& extension)
     return RunProgram({php, "-r", "exit(extension_loaded('" + extension + "') ? 0 : 1);"}, ChildOptions{}) == 0;
 }
 
+int StartOnFreePort(std::optional<ChildProcess>& process, const std::function<void(int port)>& start)
+{
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        const int port = FreeLoopbackPort();
+        start(port);
+        if (process && WaitForPort(port, 20s, &*process))
+            return port;
+        process.reset();
+    }
+    return 0;
+}
+
 PhpServer::PhpServer(const std::string& php, const std::string& documentRoot, const std::string& logFile, int workers,
     const std::vector<std::string>& settings)
 {
-    // A port taken between the look-up and the start makes php fail at once; try a few.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        port_ = FreeLoopbackPort();
+    port_ = StartOnFreePort(process_, [&](int port) {
         ChildOptions options{logFile, "", {}};
         if (workers > 1)
             options.environment.push_back("PHP_CLI_SERVER_WORKERS=" + std::to_string(workers));
@@ -248,18 +311,18 @@ PhpServer::PhpServer(const std::string& php, const std::string& documentRoot, co
             arguments.push_back("-d");
             arguments.push_back(setting);
         }
-        arguments.insert(arguments.end(), {"-S", "127.0.0.1:" + std::to_string(port_), "-t", documentRoot});
+        arguments.insert(arguments.end(), {"-S", "127.0.0.1:" + std::to_string(port), "-t", documentRoot});
         process_.emplace(arguments, options);
-        if (WaitForPort(port_, 20s, &*process_))
-            return;
-        process_.reset();
-    }
-    throw std::runtime_error("PHP's built-in server did not start: " + ReadLog(logFile));
+    });
+    if (port_ == 0)
+        throw std::runtime_error("PHP's built-in server did not start: " + ReadLog(logFile));
 }
 
-MariaDbServer::MariaDbServer(const std::string& folder, const std::vector<std::string>& serverOptions)
+MariaDbServer::MariaDbServer(
+    const std::string& folder, const std::vector<std::string>& serverOptions, const MariaDbFolder& how)
     : folder_(folder),
-      serverOptions_(serverOptions)
+      serverOptions_(serverOptions),
+      owner_(how.owner.empty() ? "root" : how.owner)
 {
     const std::optional<std::string> install = FindProgram("mariadb-install-db");
     const std::optional<std::string> server = FindProgram("mariadbd");
@@ -268,15 +331,19 @@ MariaDbServer::MariaDbServer(const std::string& folder, const std::vector<std::s
         throw std::runtime_error("MariaDB is not installed (mariadb-install-db, mariadbd, mariadb)");
     mariadbd_ = *server;
     client_ = *client;
-    std::filesystem::create_directories(folder_);
-    std::vector<std::string> arguments{*install, "--no-defaults", "--datadir=" + folder_ + "/data",
-        "--auth-root-authentication-method=normal", "--skip-test-db", "--innodb-log-file-size=4M",
-        "--innodb-buffer-pool-size=16M"};
-    if (RunningAsRoot())
-        arguments.push_back("--user=root");
-    const std::string log = folder_ + "/install.log";
-    if (RunProgram(arguments, ChildOptions{log, "", {}}) != 0)
-        throw std::runtime_error("mariadb-install-db failed: " + ReadLog(log));
+    std::filesystem::create_directories(folder_ + "/data");
+    if (owner_ != "root")
+        GiveFolderTo(folder_, owner_);
+    if (how.install) {
+        std::vector<std::string> arguments{*install, "--no-defaults", "--datadir=" + folder_ + "/data",
+            "--auth-root-authentication-method=normal", "--skip-test-db", "--innodb-log-file-size=4M",
+            "--innodb-buffer-pool-size=16M"};
+        if (RunningAsRoot())
+            arguments.push_back("--user=" + owner_);
+        const std::string log = folder_ + "/install.log";
+        if (RunProgram(arguments, ChildOptions{log, "", {}}) != 0)
+            throw std::runtime_error("mariadb-install-db failed: " + ReadLog(log));
+    }
     port_ = FreeLoopbackPort();
     Start();
 }
@@ -295,7 +362,7 @@ void MariaDbServer::Start()
         "--pid-file=" + folder_ + "/mariadb.pid", "--log-error=" + folder_ + "/error.log", "--skip-name-resolve",
         "--innodb-log-file-size=4M", "--innodb-buffer-pool-size=16M"};
     if (RunningAsRoot())
-        arguments.push_back("--user=root");
+        arguments.push_back("--user=" + owner_);
     arguments.insert(arguments.end(), serverOptions_.begin(), serverOptions_.end());
     process_.emplace(arguments, ChildOptions{folder_ + "/server.log", "", {}});
     if (!WaitForPort(port_, 60s, &*process_)) {
@@ -310,6 +377,14 @@ void MariaDbServer::Stop()
         return;
     Resume(); // a frozen server would not hear SIGTERM
     process_->Stop(std::chrono::seconds(60));
+    process_.reset();
+}
+
+void MariaDbServer::Kill()
+{
+    if (!process_)
+        return;
+    process_->Kill();
     process_.reset();
 }
 

@@ -6,6 +6,7 @@
 // service. POSIX only.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -22,6 +23,19 @@ bool PhpHasExtension(const std::string& php, const std::string& extension);
 
 // A loopback port that nothing listened on a moment ago.
 int FreeLoopbackPort();
+
+bool RunningAsRoot();
+
+// Servers started by root drop to a system user of their own (Apache will not serve as root,
+// rsync's daemon writes as "nobody"), as on a real host. When this process is root, this
+// gives `folder` and everything in it to `user` and opens the way to it (OpenPathTo); else
+// it does nothing. Throws std::runtime_error when the user does not exist.
+void GiveFolderTo(const std::string& folder, const std::string& user);
+
+// When this process is root: lets every user pass through `path` and each folder above it,
+// so that a server's own user reaches what lies there. Only folders inside the system's
+// temporary folder are opened; throws std::runtime_error when another one is closed.
+void OpenPathTo(const std::string& path);
 
 // How a child starts: its output is appended to `logFile`, its input read from `inputFile`
 // (nothing when empty), `environment` entries ("NAME=value") added to this process's own.
@@ -47,6 +61,8 @@ public:
     int Wait();
     // SIGTERM to the group, then SIGKILL after `grace`; the exit status as Wait gives it.
     int Stop(std::chrono::milliseconds grace = std::chrono::seconds(10));
+    // SIGKILL to the group at once, as a crash or a power cut would end it.
+    int Kill();
 
 private:
     bool Exited() const;
@@ -61,6 +77,12 @@ int RunProgram(const std::vector<std::string>& arguments, const ChildOptions& op
 // True once something accepts connections on the loopback port; false when `limit` passed
 // or `child` ended first.
 bool WaitForPort(int port, std::chrono::milliseconds limit, ChildProcess* child = nullptr);
+
+// Starts a server on a free loopback port: `start` starts it into `process` listening on the
+// port it is given, and this waits until it listens. A port taken between the look-up and the
+// start makes a server fail at once, so it tries a few. The port; 0, with `process` empty,
+// when the server never came up.
+int StartOnFreePort(std::optional<ChildProcess>& process, const std::function<void(int port)>& start);
 
 // php -S 127.0.0.1:PORT -t documentRoot, on a free port. Throws std::runtime_error with the
 // server's log when it does not come up.
@@ -80,21 +102,37 @@ private:
     std::optional<ChildProcess> process_;
 };
 
+// How a MariaDbServer's folder begins.
+struct MariaDbFolder {
+    // False: the data folder is left empty for a Galera node that receives its data from the
+    // cluster when it starts.
+    bool install = true;
+    // When this process is root: the system user mariadbd runs as, who then owns the folder.
+    // Empty: root.
+    std::string owner;
+};
+
 // A MariaDB server of its own: mariadb-install-db into `folder`, then mariadbd on a free
 // loopback port with its socket and pid file there. Its root user has no password and is
 // reached through the socket. Throws std::runtime_error with the server's log on failure.
 class MariaDbServer {
 public:
     // `serverOptions` go to mariadbd after the defaults ("--innodb-buffer-pool-size=128M").
-    explicit MariaDbServer(const std::string& folder, const std::vector<std::string>& serverOptions = {});
+    explicit MariaDbServer(
+        const std::string& folder, const std::vector<std::string>& serverOptions = {}, const MariaDbFolder& how = {});
     ~MariaDbServer();
 
     int Port() const { return port_; }
     std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+    const std::string& Folder() const { return folder_; }
     bool Running() const { return process_.has_value(); }
     // Stops it (the data stay) and starts it again on the same port.
     void Stop();
     void Start();
+    // Ends it with SIGKILL, as a crash would; Start brings it back.
+    void Kill();
+    // The options of the next Start, in place of those given at construction.
+    void SetServerOptions(const std::vector<std::string>& serverOptions) { serverOptions_ = serverOptions; }
     // Freezes the running server (SIGSTOP): connections are accepted by the system and then
     // never answered, as with a hung server. Resume lets it go on.
     void Freeze();
@@ -115,6 +153,7 @@ private:
 
     std::string folder_;
     std::vector<std::string> serverOptions_;
+    std::string owner_;
     std::string mariadbd_;
     std::string client_;
     int port_ = 0;

@@ -1,6 +1,7 @@
 #include "container/ContainerTestSupport.h"
 #include "container/SevenZip.h"
 
+#include "branding/BrandingFile.h"
 #include "branding/BrandingFileKey.h"
 #include "branding/SkinFile.h"
 #include "support/GifWriter.h"
@@ -181,7 +182,10 @@ TEST_F(BrandToolTest, CheckTellsEachMistakeWithWhatTheProgramDoesAndTheFix)
                 "News button    shown; it asks http://news.example/news/getlastnews.php as publisher \"4\"",
                 "affiliate      \"Make Money\" opens \"http://aff.example/?id=9\"",
                 "banner1.dat  C:\\pics\\ad.gif, an animated GIF of 120x30", "banner2.dat  ad.png, PNG of 200x40",
-                "links          2, two different ones", "No problems found."}},
+                "links          2, two different ones",
+                "updates        asks " TALLYWICK_UPDATE_BASE_URL "mainappupdate.inf, the built-in address",
+                "download page  none: where no updater lies beside the program, the update folder's address opens",
+                "No problems found."}},
         {"a key out of order", Tag("BranderType", "Gold") + ReplaceAll(kSoundStart, Tag("BranderType", "Gold"), ""), {},
             1,
             {"error: BranderType: stands before ApplicationName, which is read earlier, so the program reads it as "
@@ -246,6 +250,27 @@ TEST_F(BrandToolTest, CheckTellsEachMistakeWithWhatTheProgramDoesAndTheFix)
                 "error: main.ico: does not load as an icon, so the program keeps its default icon",
                 "error: skin.qss: is empty, so the program keeps its built-in skin", "banner2.dat  plain.png, PNG",
                 "banner6.dat  photo.png, not shown"}},
+        {"update addresses of the reseller's own, anywhere in the text",
+            Tag("UpdateBaseURL", "https://up.example/u/") + kSoundStart
+                + Tag("DownloadPageURL", "https://www.example.com/download/"),
+            {}, 0,
+            {"UpdateBaseURL = \"https://up.example/u/\"",
+                "updates        asks https://up.example/u/mainappupdate.inf\n",
+                "download page  \"https://www.example.com/download/\", opened where no updater lies beside the program",
+                "No problems found."}},
+        {"update addresses that would find no update",
+            kSoundStart + Tag("UpdateBaseURL", "https://up.example/updates")
+                + Tag("DownloadPageURL", "www.example.com/download"),
+            {}, 1,
+            {"error: UpdateBaseURL: \"https://up.example/updates\" does not end in /, so the program would ask "
+             "\"https://up.example/updatesmainappupdate.inf\" and find no update. Fix: end the folder's address with "
+             "/.",
+                "error: DownloadPageURL: \"www.example.com/download\" does not begin with http:// or https://"}},
+        {"an update address that is no web address", kSoundStart + Tag("UpdateBaseURL", "ftp://up.example/"), {}, 1,
+            {"error: UpdateBaseURL: \"ftp://up.example/\" does not begin with http:// or https://, so the update check "
+             "would find no update"}},
+        {"an unclosed update address", kSoundStart + "<%%DownloadPageURL%%>https://d.example/\r\n", {}, 1,
+            {"error: DownloadPageURL: has no closing tag <%%/DownloadPageURL%%>, so the program reads it as empty. "}},
         {"a NUL byte", Tag("ApplicationName", "A") + std::string(1, '\0') + Tag("BranderCode", "lost"), {}, 1,
             {"error: (text): a NUL byte at offset", "BranderCode = (not found)"}},
     };
@@ -282,6 +307,9 @@ TEST_F(BrandToolTest, TheTemplateChecksCleanAndIsNeverWrittenOverAnEditedText)
         ++notFound;
     EXPECT_EQ(notFound, 3u) << checked.output;
     EXPECT_NE(checked.output.find("Welcome2 = (not found)"), std::string::npos);
+    // The update addresses are there to be filled in, and empty until then.
+    EXPECT_NE(checked.output.find("UpdateBaseURL = \"\""), std::string::npos);
+    EXPECT_NE(checked.output.find("DownloadPageURL = \"\""), std::string::npos);
 
     // The reseller's edits are never lost to a second template.
     WriteWholeFile(text, "edited");
@@ -407,6 +435,32 @@ TEST_F(PackTest, APackOverAnEarlierOneRemovesTheBannerFilesNoEntryUses)
     EXPECT_NE(run.output.find("removed banner2.dat banner3.dat"), std::string::npos) << run.output;
     EXPECT_NE(run.output.find("the mainskin.dat already in the folder, not from this package"), std::string::npos)
         << run.output;
+}
+
+// The user's last-read news id lives in the branding file; a new pack must not make the
+// program announce what he has read already.
+TEST_F(PackTest, APackKeepsWhichNewsTheUserHasRead)
+{
+    const std::string first = Package("first", {{"branding.txt", kSoundStart}});
+    ASSERT_EQ(Pack(first).exitCode, 0);
+    WriteLastNewsId(program.string(), "7");
+    ASSERT_EQ(ReadLastNewsId(program.string()), "7");
+
+    const std::string second = Package("second", {{"branding.txt", kSoundStart + Tag("CopyrightYears", "2026")}});
+    const ToolRun again = Pack(second);
+    ASSERT_EQ(again.exitCode, 0) << again.output << again.errors;
+    EXPECT_EQ(ReadLastNewsId(program.string()), "7");
+    EXPECT_NE(again.output.find("kept LastNewsId 7 from the dbsettings.dat there"), std::string::npos) << again.output;
+    const std::optional<BrandingFileContents> packed = ReadBrandingFile(program.string());
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(ReadBrandingText(BrandingLines(packed->plain)).BrandingInfo.CopyrightYears, "2026");
+
+    // A branding file that does not open has nothing to keep, and pack says so.
+    WriteWholeFile((program / "dbsettings.dat").string(), "damaged");
+    const ToolRun fresh = Pack(first);
+    ASSERT_EQ(fresh.exitCode, 0) << fresh.output << fresh.errors;
+    EXPECT_EQ(ReadLastNewsId(program.string()), "");
+    EXPECT_NE(fresh.output.find("did not open"), std::string::npos) << fresh.output;
 }
 
 // What the reseller does with other tools: the raw AES entry of a 7-Zip archive made with

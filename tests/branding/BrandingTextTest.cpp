@@ -99,6 +99,8 @@ TEST_P(ReadBrandingTextCases, GivesTheValuesTheProgramUses)
     EXPECT_EQ(got.CopyrightYears, want.CopyrightYears);
     EXPECT_EQ(got.CopyrightCompany, want.CopyrightCompany);
     EXPECT_EQ(got.AboutText, want.AboutText);
+    EXPECT_EQ(got.UpdateBaseURL, want.UpdateBaseURL);
+    EXPECT_EQ(got.DownloadPageURL, want.DownloadPageURL);
     EXPECT_EQ(read.welcomePages, c.welcomes);
     EXPECT_EQ(read.banners, c.banners);
     EXPECT_EQ(read.links, c.links);
@@ -184,6 +186,22 @@ INSTANTIATE_TEST_SUITE_P(TagTexts, ReadBrandingTextCases,
             Tag("ApplicationName", "Before") + std::string(1, '\0') + Tag("BranderCode", "after"),
             Info({{&BrandingInfo::ApplicationName, "Before"}}), {}, {}, {}},
         TextCase{"no tags at all", "just some text\r\nand more", {}, {}, {}, {}},
+        TextCase{"update addresses anywhere, the ordered keys read as without them",
+            Tag("DownloadPageURL", "https://d.example/get") + Tag("ApplicationName", "A")
+                + Tag("UpdateBaseURL", "http://u.example/up/") + Tag("BranderCode", "C") + Numbered("Welcome", {1})
+                + Numbered("Link", {1}),
+            Info({{&BrandingInfo::ApplicationName, "A"}, {&BrandingInfo::BranderCode, "C"},
+                {&BrandingInfo::UpdateBaseURL, "http://u.example/up/"},
+                {&BrandingInfo::DownloadPageURL, "https://d.example/get"}}),
+            Values("Welcome", {1}), {}, Values("Link", {1})},
+        TextCase{"update addresses after the lists; the first of two counts, tag case ignored",
+            Tag("ApplicationName", "A") + Numbered("Link", {1}) + "<%%updatebaseurl%%>http://1/<%%/UPDATEBASEURL%%>"
+                + Tag("UpdateBaseURL", "http://2/"),
+            Info({{&BrandingInfo::ApplicationName, "A"}, {&BrandingInfo::UpdateBaseURL, "http://1/"}}), {}, {},
+            Values("Link", {1})},
+        TextCase{"an unclosed update address is empty and moves nothing",
+            "<%%UpdateBaseURL%%>http://u/ " + Tag("ApplicationName", "A") + Tag("BranderCode", "C"),
+            Info({{&BrandingInfo::ApplicationName, "A"}, {&BrandingInfo::BranderCode, "C"}}), {}, {}, {}},
         TextCase{"nested tags: the inner closing tag ends the outer value",
             "<%%ApplicationName%%>a<%%BranderCode%%>b<%%/BranderCode%%>c<%%/ApplicationName%%>",
             Info({{&BrandingInfo::ApplicationName, "a<%%BranderCode%%>b<%%/BranderCode%%>c"}}), {}, {}, {}}));
@@ -309,7 +327,7 @@ protected:
     std::string Plain()
     {
         const auto contents = ReadBrandingFile(folder.Path().string());
-        EXPECT_TRUE(contents && contents->authentic);
+        EXPECT_TRUE(contents);
         return contents ? contents->plain : "";
     }
 
@@ -384,12 +402,29 @@ TEST_F(BrandingFileBeside, AFileThatDoesNotDecryptCleanlyIsNeverRewritten)
         WriteLastNewsId(dir, "9");
         EXPECT_EQ(ReadWholeFile(folder.File("dbsettings.dat")), container);
     }
-    // What a damaged container decrypts to is still what the program reads.
-    WriteWholeFile(folder.File("dbsettings.dat"), damaged);
-    const auto contents = ReadBrandingFile(dir);
-    ASSERT_TRUE(contents);
-    EXPECT_FALSE(contents->authentic);
-    EXPECT_EQ(contents->plain, Tag("ApplicationName", "A"));
+}
+
+// What a container decrypts to when it fails its password verifier or its authentication code
+// cannot be trusted: the program reads it as it reads no branding file at all. One flipped bit
+// anywhere does one or the other: in the salt or the verifier the keys no longer match.
+TEST_F(BrandingFileBeside, AFileThatFailsItsAuthenticationIsReadAsNoFile)
+{
+    const std::string intact = ReferenceContainer(
+        kBrandingFilePassword, "saltsalt", Tag("ApplicationName", "A") + Tag("LastNewsId", "7"));
+    TEncryption foreign("another password", 4096, CountingEntropy());
+    std::vector<std::string> cases = {EncryptToString(foreign, Tag("ApplicationName", "A"))};
+    // Salt, password verifier, data, authentication code.
+    for (const std::size_t offset : {std::size_t{0}, std::size_t{8}, std::size_t{12}, intact.size() - 1}) {
+        cases.push_back(intact);
+        cases.back()[offset] ^= 1;
+    }
+    for (const std::string& container : cases) {
+        WriteWholeFile(folder.File("dbsettings.dat"), container);
+        EXPECT_FALSE(ReadBrandingFile(dir));
+        EXPECT_EQ(ReadLastNewsId(dir), "");
+        WriteLastNewsId(dir, "9");
+        EXPECT_EQ(ReadWholeFile(folder.File("dbsettings.dat")), container);
+    }
 }
 
 TEST_F(BrandingFileBeside, IdsThatWouldReadBackDifferentlyAreNotStored)

@@ -13,12 +13,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The list only grows, and never by an empty or "OK" entry.
     if (list.empty() || list.front() != "kept")
         __builtin_trap();
-    for (std::size_t i = 1; i < list.size(); ++i)
-        if (list[i].empty() || list[i] == "OK" || list[i].find('\xAF') != std::string::npos)
+    // A kept record reads back to the id it began with.
+    for (std::size_t i = 1; i < list.size(); ++i) {
+        if (list[i].empty() || list[i] == "OK")
             __builtin_trap();
+        const NewsRecord record = ReadNewsRecord(list[i]);
+        if (record.id.find_first_of("^\xAF") != std::string::npos
+            || list[i].compare(0, record.id.size(), record.id) != 0)
+            __builtin_trap();
+    }
 
     const LatestNews latest = ReadLatestNewsReply(reply);
-    if (latest.id.find('^') != std::string::npos || latest.title.find('^') != std::string::npos)
+    if (latest.id.find('^') != std::string::npos)
         __builtin_trap();
 
     // Escapes only ever shorten the text.

@@ -13,9 +13,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <optional>
 #include <ostream>
+#include <thread>
 
 using namespace std::chrono_literals;
 using net::HttpClient;
@@ -504,28 +506,32 @@ TEST_F(HttpClientTest, ASilenceLongerThanTheLimitInTheMiddleOfAnAnswerFails)
     EXPECT_EQ(r.body, "");
 }
 
-TEST_F(HttpClientTest, PumpRunsBeforeTheRequestAndAtLeastEvery20MsWhileItWaits)
+// How often the pump runs is measured in bench/WindowWaitBench.cpp; here, that it runs at all
+// while the request waits: the server answers only once the client has pumped meanwhile.
+TEST_F(HttpClientTest, PumpRunsBeforeTheRequestAndAgainWhileItWaits)
 {
-    server.Answer("/slow", ServerAnswer::Text("abcdef").InPieces(1, 60ms));
+    std::atomic<int> pumpsWhileWaiting{0};
+    server.Answer("/slow", [&](const RecordedRequest&) {
+        // Only a guard against hanging: a client that never pumps gets its answer after it.
+        const auto giveUp = Clock::now() + 20s;
+        while (pumpsWhileWaiting < 3 && Clock::now() < giveUp)
+            std::this_thread::sleep_for(1ms);
+        return ServerAnswer::Text("abcdef");
+    });
     HttpClient& c = MakeClient();
     std::size_t requestsSeenAtFirstPump = 99;
     onPump = [&] {
         if (pumps.size() == 1)
             requestsSeenAtFirstPump = server.RequestCount();
+        else if (server.RequestCount() == 1)
+            ++pumpsWhileWaiting;
     };
-    const auto start = Clock::now();
     HttpResponse r = c.Get(server.Url("/slow"));
-    const auto end = Clock::now();
     ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.body, "abcdef");
 
     EXPECT_EQ(requestsSeenAtFirstPump, 0u);
-    ASSERT_FALSE(pumps.empty());
-    auto maxGap = pumps.front() - start;
-    for (std::size_t i = 1; i < pumps.size(); ++i)
-        maxGap = std::max(maxGap, pumps[i] - pumps[i - 1]);
-    maxGap = std::max(maxGap, end - pumps.back());
-    // The client aims at 5 ms; the margin absorbs a loaded machine, not a missing pump.
-    EXPECT_LT(maxGap, 50ms) << std::chrono::duration_cast<std::chrono::milliseconds>(maxGap).count() << " ms";
+    EXPECT_GE(pumpsWhileWaiting, 3);
 }
 
 TEST_F(HttpClientTest, DisconnectFromInsideThePumpAbortsAtOnceAndTheClientStaysUsable)
@@ -535,15 +541,14 @@ TEST_F(HttpClientTest, DisconnectFromInsideThePumpAbortsAtOnceAndTheClientStaysU
     HttpClient& c = MakeClient(); // a minute of waiting: only the abort can end it early
     std::vector<bool> busyChanges;
     c.OnBusyChanged = [&](bool busy) { busyChanges.push_back(busy); };
-    const auto start = Clock::now();
     onPump = [&] {
-        if (Clock::now() - start > 100ms)
+        if (server.RequestCount() == 1)
             c.Disconnect();
     };
 
     HttpResponse r = c.Get(server.Url("/silent"));
     EXPECT_FALSE(r.ok);
-    EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_EQ(r.error, "aborted") << "ended by something else than the abort";
     EXPECT_FALSE(c.Busy());
     EXPECT_THAT(busyChanges, ElementsAre(true, false));
 
@@ -556,16 +561,15 @@ TEST_F(HttpClientTest, DisconnectFromInsideThePumpAbortsAtOnceAndTheClientStaysU
 TEST_F(HttpClientTest, DestroyingTheClientInsideThePumpEndsTheRequest)
 {
     server.Answer("/silent", ServerAnswer::NeverAnswer());
-    HttpClient& c = MakeClient();
-    const auto start = Clock::now();
+    HttpClient& c = MakeClient(); // a minute of waiting: only the abort can end it early
     onPump = [&] {
-        if (Clock::now() - start > 50ms)
+        if (server.RequestCount() == 1)
             client.reset(); // the main window closed
     };
     HttpResponse r = c.Get(server.Url("/silent"));
     EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "aborted") << "ended by something else than the abort";
     EXPECT_EQ(client, nullptr);
-    EXPECT_LT(Clock::now() - start, 1s);
 }
 
 TEST_F(HttpClientTest, ARequestStartedInsideThePumpFailsAndLeavesTheRunningOneAlone)

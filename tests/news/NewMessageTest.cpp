@@ -45,7 +45,7 @@ TEST_P(NewMessage, ShowsOnlyForAnIdAboveTheOneReadLast)
     ASSERT_EQ(server.RequestCount(), 1u);
     EXPECT_EQ(server.Requests()[0].Fields(),
         (FieldList{{"memusername", "pub-7"}, {"prodcode", "TW-100"}, {"prodtype", "BM"}, {"conttype", "lastcode"},
-            {"newstarget", "UA"}, {"something", ""}}));
+            {"newstarget", "UA"}, {"appversion", "2.01"}, {"something", ""}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ids, NewMessage,

@@ -51,11 +51,11 @@ TEST_F(NewsClient, SendsEachFormInOrderToItsScriptWithOneSlash)
         EXPECT_TRUE(client.FetchNewsDetails(kPublisherId, kProductCode, "BM", kNewsTarget, "42", html));
     }
     const FieldList listForm{{"memusername", "pub-7"}, {"prodcode", "TW-100"}, {"prodtype", "BM"}, {"conttype", "all"},
-        {"newstarget", "UA"}, {"something", ""}};
+        {"newstarget", "UA"}, {"appversion", "2.01"}, {"something", ""}};
     const FieldList latestForm{{"memusername", "pub-7"}, {"prodcode", "TW-100"}, {"prodtype", "BM"},
-        {"conttype", "lastcode"}, {"newstarget", "UA"}, {"something", ""}};
+        {"conttype", "lastcode"}, {"newstarget", "UA"}, {"appversion", "2.01"}, {"something", ""}};
     const FieldList detailsForm{{"memusername", "pub-7"}, {"prodcode", "TW-100"}, {"prodtype", "BM"}, {"newsid", "42"},
-        {"newstarget", "UA"}, {"something", ""}};
+        {"newstarget", "UA"}, {"appversion", "2.01"}, {"something", ""}};
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 6u);
     for (std::size_t i = 0; i < requests.size(); i += 3) {

@@ -46,7 +46,16 @@ INSTANTIATE_TEST_SUITE_P(Replies, NewsListReply,
             "2^B^y\xAFOK\xAF",
             {"1^A^x", "2^B^y"}},
         ListCase{"OkInsideARecordIsKept", "7^OK computer^z\xAFOK", {"7^OK computer^z"}},
-        ListCase{"NulBytesStayInTheRecord", "9^a\0b^c\xAFOK"s, {"9^a\0b^c"s}}),
+        ListCase{"NulBytesStayInTheRecord", "9^a\0b^c\xAFOK"s, {"9^a\0b^c"s}},
+        // The exact title takes the second field's place, for whoever splits the record at "^".
+        ListCase{"ExactTitle", "5^na?ve^2024-05-01^na$C3$AFve\xAFOK", {"5^na\xC3\xAFve^2024-05-01^na$C3$AFve"}},
+        ListCase{"CaretInTheExactTitle",
+            "6^a\xCB\x86"
+            "b^d^a$5Eb\xAFOK",
+            {"6^a\xCB\x86"
+             "b^d^a$5Eb"}},
+        ListCase{"ExactTitleThatDoesNotDecode", "8^kept^d^bad$zz\xAFOK", {"8^kept^d^bad$zz"}},
+        ListCase{"EmptyExactTitle", "8^kept^d^\xAFOK", {"8^kept^d^"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NewsListReply, ReadsOneHundredThousandRecords)
@@ -90,7 +99,13 @@ TEST_P(LatestNewsReply, GivesTheIdAndTitle)
 INSTANTIATE_TEST_SUITE_P(Replies, LatestNewsReply,
     testing::Values(LatestCase{"IdAndTitle", "42^New release\xAFOK", "42", "New release"},
         LatestCase{"OkAlone", "OK", "", ""}, LatestCase{"TooFewFields", "42\xAFOK", "42", ""},
-        LatestCase{"FurtherFieldsIgnored", "42^Title^2024-05-01^more\xAFOK", "42", "Title"},
+        LatestCase{"ExactTitle", "42^Caf\xE9^2024-05-01^Caf$C3$A9\xAFOK", "42", "Caf\xC3\xA9"},
+        LatestCase{"ExactTitleWithACaret",
+            "42^a\xCB\x86"
+            "b^2024-05-01^a$5Eb\xAFOK",
+            "42", "a^b"},
+        LatestCase{"FurtherFieldsIgnored", "42^Title^2024-05-01^T$20x^more\xAFOK", "42", "T x"},
+        LatestCase{"ExactTitleThatDoesNotDecode", "42^Title^2024-05-01^$4G\xAFOK", "42", "Title"},
         LatestCase{"EveryEndMarkerRemoved",
             "4\xAFOK"
             "2^T\xAFOK",
@@ -98,6 +113,30 @@ INSTANTIATE_TEST_SUITE_P(Replies, LatestNewsReply,
         LatestCase{"EmptyIdField", "^Only a title\xAFOK", "", "Only a title"},
         LatestCase{"IdNotANumber", "abc^Title\xAFOK", "abc", "Title"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NewsRecord, GivesTheExactTitleWhereTheRecordCarriesOne)
+{
+    struct Case {
+        std::string record;
+        std::string id, title, published;
+    };
+    const Case cases[] = {
+        {"3^Spring sale^2024-03-01", "3", "Spring sale", "2024-03-01"},
+        {"3^na?ve^2024-03-01^na$C3$AFve$20$E2$82$AC", "3", "na\xC3\xAFve \xE2\x82\xAC", "2024-03-01"},
+        // As ReadNewsListReply keeps it: the second field shows, the fourth is exact.
+        {"6^a\xCB\x86"
+         "b^d^a$5Eb",
+            "6", "a^b", "d"},
+        {"7^Only a title", "7", "Only a title", ""},
+        {"", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        const NewsRecord record = ReadNewsRecord(c.record);
+        EXPECT_EQ(record.id, c.id) << Shown(c.record);
+        EXPECT_EQ(record.title, c.title) << Shown(c.record);
+        EXPECT_EQ(record.published, c.published) << Shown(c.record);
+    }
+}
 
 TEST(NewsDetailsReply, DecodesTheEscapedHtmlAfterTheEndMarkerIsRemoved)
 {

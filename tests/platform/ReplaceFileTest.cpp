@@ -38,7 +38,7 @@ TEST(ReplaceFile, NewFileGetsTheRequestedModeAndExactBytes)
     TempDir folder;
     const std::string path = folder.File("secret.dat");
     const std::string bytes("a\0b\r\n\xff", 6);
-    EXPECT_EQ(ReplaceFileContents(path, bytes, 0600), "");
+    EXPECT_EQ(ReplaceFileContents(path, bytes, {.newFileMode = 0600}), "");
     EXPECT_EQ(ReadWholeFile(path), bytes);
     EXPECT_EQ(ModeOf(path), 0600u);
 }
@@ -49,7 +49,7 @@ TEST(ReplaceFile, ExistingFileKeepsItsPermissionsAndLeavesNoTemporaryFile)
     const std::string path = folder.File("page.php");
     WriteWholeFile(path, "old");
     chmod(path.c_str(), 0640);
-    EXPECT_EQ(ReplaceFileContents(path, "new", 0600, false), "");
+    EXPECT_EQ(ReplaceFileContents(path, "new", {.newFileMode = 0600, .durable = false}), "");
     EXPECT_EQ(ReadWholeFile(path), "new");
     EXPECT_EQ(ModeOf(path), 0640u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
@@ -68,6 +68,75 @@ TEST(ReplaceFile, FailureLeavesTheOldFileWhole)
     // A folder that does not exist: the error names the file.
     const std::string missing = folder.File("no-such-folder/file.txt");
     EXPECT_NE(ReplaceFileContents(missing, "x").find("no-such-folder"), std::string::npos);
+}
+
+TEST(ReplaceFile, APasswordFileCanBeMadeTheOwnersAloneEvenWhenItExisted)
+{
+    TempDir folder;
+    const std::string path = folder.File("hsettings.dat");
+    WriteWholeFile(path, "old");
+    chmod(path.c_str(), 0644);
+    EXPECT_EQ(ReplaceFileContents(path, "secret", {.newFileMode = 0600, .keepMode = false}), "");
+    EXPECT_EQ(ReadWholeFile(path), "secret");
+    EXPECT_EQ(ModeOf(path), 0600u);
+}
+
+// Large files are written piece by piece; whatever stops the writer, the old file stays whole
+// and nothing is left beside it.
+TEST(ReplaceFile, AWriterInPiecesReplacesTheFileOnlyWhenItSucceeds)
+{
+    TempDir folder;
+    const std::string path = folder.File("big.dat");
+    WriteWholeFile(path, "old");
+    EXPECT_EQ(platform::ReplaceFileWith(path,
+                  [](const platform::WriteBytes& write) -> std::string {
+                      for (const char* piece : {"one ", "two ", "three"})
+                          if (!write(piece))
+                              return "lost";
+                      return {};
+                  }),
+        "");
+    EXPECT_EQ(ReadWholeFile(path), "one two three");
+
+    EXPECT_EQ(platform::ReplaceFileWith(path,
+                  [](const platform::WriteBytes& write) -> std::string {
+                      write("half of it");
+                      return "the source could not be read";
+                  }),
+        "the source could not be read");
+    std::string error;
+    {
+        const FileSizeLimit fullDisk(8);
+        error = platform::ReplaceFileWith(path, [](const platform::WriteBytes& write) -> std::string {
+            while (write("0123456789")) { }
+            return "the writer's own words";
+        });
+    }
+    EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << "the system's reason comes first: " << error;
+    EXPECT_EQ(ReadWholeFile(path), "one two three");
+    EXPECT_EQ(Names(folder.Path()), std::vector<std::string>{"big.dat"});
+}
+
+TEST(ReplaceFile, ATemporaryWrittenForLaterStandsBesideTheFileUntilItIsRenamed)
+{
+    TempDir folder;
+    const std::string path = folder.File("banner1.dat");
+    WriteWholeFile(path, "old");
+    chmod(path.c_str(), 0640);
+
+    const platform::TemporaryFile written = platform::WriteTemporaryFor(path, "new");
+    ASSERT_EQ(written.error, "");
+    EXPECT_EQ(ReadWholeFile(path), "old");
+    EXPECT_EQ(ReadWholeFile(written.path), "new");
+    EXPECT_EQ(ModeOf(written.path), 0640u);
+    EXPECT_EQ(ReplacedFileNameOf(std::filesystem::path(written.path).filename().string()),
+        std::optional<std::string_view>("banner1.dat"));
+
+    chmod(path.c_str(), 0444);
+    const platform::TemporaryFile refused = platform::WriteTemporaryFor(path, "newer");
+    EXPECT_EQ(refused.path, "");
+    EXPECT_EQ(refused.error.rfind(path + ": ", 0), 0u) << refused.error;
+    EXPECT_EQ(Names(folder.Path()).size(), 2u);
 }
 
 struct ModeCase {
@@ -91,7 +160,7 @@ TEST_P(ReplaceFileModeTest, AFileItsOwnerMayNotWriteIsLeftAlone)
     WriteWholeFile(path, "protected");
     ASSERT_EQ(chmod(path.c_str(), GetParam().mode), 0);
 
-    const std::string error = ReplaceFileContents(path, "replaced", 0644, false);
+    const std::string error = ReplaceFileContents(path, "replaced", {.durable = false});
 
     if (GetParam().writable) {
         EXPECT_EQ(error, "");
@@ -116,7 +185,7 @@ TEST(ReplaceFile, AKilledWriteLeavesOnlyAFileOfTheMarkedShape)
     TempDir folder;
     const std::string path = folder.File("index.php");
     WriteWholeFile(path, "<?php echo 'old';");
-    ASSERT_TRUE(KilledWhileWriting([&] { ReplaceFileContents(path, std::string(8192, 's'), 0644, false); }));
+    ASSERT_TRUE(KilledWhileWriting([&] { ReplaceFileContents(path, std::string(8192, 's'), {.durable = false}); }));
 
     EXPECT_EQ(ReadWholeFile(path), "<?php echo 'old';");
     const std::vector<std::string> names = Names(folder.Path());

@@ -310,7 +310,9 @@ TEST_P(CounterServer, HostileValuesAreStoredSoThatEveryAnswerParses)
         {"http://user:pa\"ss@auth.example:8080/?q=%5E%5E", "auth.example", "%5E%5E"},
     };
     for (const Hostile& hostile : cases) {
-        const serverkit::HttpReply reply = View("/index.php", hostile.referer, "Mozilla \"quoted\" ^,'; --");
+        // A browser's user agent with hostile bytes of its own: still a person's.
+        const serverkit::HttpReply reply
+            = View("/index.php", hostile.referer, "Mozilla/5.0 (X11; rv:115.0) Gecko/20100101 \"quoted\" ^,'; --");
         ASSERT_EQ(reply.status, 200) << reply.head;
     }
     // A Host header that names no host gives way to the server's own name.
@@ -505,7 +507,7 @@ TEST_F(MainPath, NamesTheCountingIncludeThatThePreparedPagesCarry)
     EXPECT_EQ(IncludePathFromAnswer(answer), answer) << "no line break and not BADPATH";
     for (const std::string& page : kSamplePages) {
         const std::string text = ReadWholeFile(stack->Folder() + "/site" + page);
-        EXPECT_EQ(text.substr(0, text.find("\r\n")), IncludeLine(answer)) << page;
+        EXPECT_EQ(text.substr(0, text.find_first_of("\r\n")), IncludeLine(answer)) << page;
     }
 }
 

@@ -1,11 +1,11 @@
 // The news service's scripts on PHP's built-in server with a real database, asked through
-// the program's news request shape and read by the reply rules the program follows.
+// the program's news request shape and read by the program's own reply reader.
 
-#include "server/ServerStack.h"
+#include "server/NewsSite.h"
 
-#include "net/Requests.h"
 #include "support/TempDir.h"
 #include "text/TextRoutines.h"
+#include "ui/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -15,106 +15,46 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kPublisher = "pub-7";
-constexpr const char* kProduct = "TALLYWICK";
-const std::string kEndMarker = "\xAFOK";
+using NewsServer = NewsServiceTest;
 
-struct Item {
-    std::string id;
-    std::string title;
-    std::string published;
-};
+// The fields of a record as the reply carries them.
+std::vector<std::string> RecordFields(const std::string& reply, std::size_t index = 0)
+{
+    std::vector<std::string> records, fields;
+    SplitFields('\xAF', reply, records);
+    EXPECT_GT(records.size(), index) << reply;
+    if (records.size() > index)
+        SplitFields('^', records[index], fields);
+    return fields;
+}
 
-class NewsServer : public ServerStackTest {
-protected:
-    void SetUp() override
-    {
-        ServerStackTest::SetUp();
-        if (!stack)
-            return;
-        stack->ResetNewsDatabase();
-        ASSERT_EQ(Seed({"sample", kPublisher, kProduct}), 0) << seedOutput;
-    }
-
-    int Seed(const std::vector<std::string>& arguments)
-    {
-        return stack->RunPhp(stack->NewsFolder() + "/seed.php", arguments, seedOutput);
-    }
-
-    // Adds an item through the seed script; its id.
-    std::string AddItem(const std::string& title, const std::string& content, const std::string& tier = "all",
-        const std::string& target = "UA")
-    {
-        const std::string file = stack->Folder() + "/news-item.html";
-        WriteWholeFile(file, content);
-        EXPECT_EQ(Seed({"news", kPublisher, kProduct, title, file, tier, target, "2024-05-01"}), 0) << seedOutput;
-        return std::string(TrimControls(seedOutput));
-    }
-
-    std::string Post(const char* script, const net::Form& fields)
-    {
-        return net::PostForm(TestHttpClient(), net::FormProfile::NewsServer, stack->NewsUrl(), script, fields);
-    }
-
-    net::Form ListFields(const std::string& kind, const std::string& tier = "BM", const std::string& target = "UA")
-    {
-        return {{"memusername", kPublisher}, {"prodcode", kProduct}, {"prodtype", tier}, {"conttype", kind},
-            {"newstarget", target}};
-    }
-
-    net::Form DetailFields(const std::string& id, const std::string& tier = "BM")
-    {
-        return {{"memusername", kPublisher}, {"prodcode", kProduct}, {"prodtype", tier}, {"newsid", id},
-            {"newstarget", "UA"}};
-    }
-
-    // A list reply read as the program reads it: split at 0xAF, empty and "OK" entries skipped.
-    static std::vector<Item> ReadList(const std::string& reply)
-    {
-        EXPECT_NE(reply.find("OK"), std::string::npos) << reply;
-        std::vector<std::string> entries, fields;
-        SplitFields('\xAF', reply, entries);
-        std::vector<Item> items;
-        for (const std::string& entry : entries) {
-            if (entry.empty() || entry == "OK")
-                continue;
-            SplitFields('^', entry, fields);
-            EXPECT_EQ(fields.size(), 3u) << entry;
-            fields.resize(3);
-            items.push_back({fields[0], fields[1], fields[2]});
-        }
-        return items;
-    }
-
-    static std::string WithoutEndMarkers(const std::string& reply) { return ReplaceAll(reply, kEndMarker, ""); }
-
-    std::string seedOutput;
-};
+} // namespace
 
 TEST_P(NewsServer, ListsTheItemsOfTheProductNewestFirstAndTheNewestAlone)
 {
-    const std::string platinum = AddItem("For Platinum resellers", "<p>Only BP.</p>", "BP");
+    const std::string first = AddItem("Welcome", "<p>1</p>");
+    const std::string second = AddItem("Statistics at a glance", "<p>2</p>");
+    const std::string platinum = AddItem("For Platinum resellers", "<p>Only BP.</p>", "Platinum");
     const std::string elsewhere = AddItem("Other target", "<p>Not for the program.</p>", "all", "WEB");
 
-    const std::vector<Item> master = ReadList(Post("getlastnews.php", ListFields("all")));
-    ASSERT_EQ(master.size(), 3u);
+    const std::vector<NewsRecord> master = List("BM");
+    ASSERT_EQ(master.size(), 2u);
+    EXPECT_EQ(master[0].id, second);
     EXPECT_EQ(master[0].title, "Statistics at a glance");
-    EXPECT_EQ(master[2].title, "Welcome to your news service");
-    for (std::size_t i = 0; i + 1 < master.size(); ++i)
-        EXPECT_GT(std::stol(master[i].id), std::stol(master[i + 1].id));
+    EXPECT_EQ(master[0].published, "2024-05-01");
+    EXPECT_EQ(master[1].id, first);
 
-    const std::vector<Item> forPlatinum = ReadList(Post("getlastnews.php", ListFields("all", "BP")));
-    ASSERT_EQ(forPlatinum.size(), 4u);
+    const std::vector<NewsRecord> forPlatinum = List("BP");
+    ASSERT_EQ(forPlatinum.size(), 3u);
     EXPECT_EQ(forPlatinum[0].id, platinum);
-    EXPECT_EQ(forPlatinum[0].published, "2024-05-01");
 
-    EXPECT_EQ(Post("getlastnews.php", ListFields("lastcode", "BP")), platinum + "^For Platinum resellers" + kEndMarker);
-    EXPECT_EQ(
-        Post("getlastnews.php", ListFields("lastcode", "BG")), master[0].id + "^Statistics at a glance" + kEndMarker);
+    const LatestNews newestForPlatinum = ReadLatestNewsReply(Post("getlastnews.php", ListFields("lastcode", "BP")));
+    EXPECT_EQ(newestForPlatinum.id, platinum);
+    EXPECT_EQ(newestForPlatinum.title, "For Platinum resellers");
+    EXPECT_EQ(ReadLatestNewsReply(Post("getlastnews.php", ListFields("lastcode", "BG"))).id, second);
 
-    const std::vector<Item> web = ReadList(Post("getlastnews.php", ListFields("all", "BG", "WEB")));
-    ASSERT_EQ(web.size(), 1u);
-    EXPECT_EQ(web[0].id, elsewhere);
+    const std::string web = Post("getlastnews.php", ListFields("all", "BG", "WEB"));
+    EXPECT_EQ(RecordFields(web).at(0), elsewhere);
 }
 
 TEST_P(NewsServer, ContentComesBackByteForByte)
@@ -124,24 +64,141 @@ TEST_P(NewsServer, ContentComesBackByteForByte)
     content += std::string(1, '\0') + "end \x7F\xFF  ";
     const std::string id = AddItem("Bytes", content);
 
-    const std::string reply = Post("getnewsdetails.php", DetailFields(id));
-    EXPECT_EQ(DecodeHexEscapes(WithoutEndMarkers(reply)), content);
-    EXPECT_EQ(Post("getnewsdetails.php", DetailFields(AddItem("Empty", ""))), kEndMarker);
+    EXPECT_EQ(Content(id), content);
+    EXPECT_EQ(Post("getnewsdetails.php", DetailFields(AddItem("Empty", ""))), kNewsEndMarker);
 }
 
-TEST_P(NewsServer, SeparatorsInTitlesAreSentEncoded)
+// A title arrives as written whatever it holds, in the list and as the newest item; programs
+// that read only the second field show it right wherever one of their two encodings writes it.
+TEST_P(NewsServer, TitlesArriveAsWrittenAndOlderProgramsShowWhatTheyCan)
 {
-    AddItem("a^b\xAF"
-            "c\r\nd",
+    struct Case {
+        const char* name;
+        std::string title;
+        std::string older; // the second field, as programs before UTF-8 titles get it
+        bool olderShowsIt;
+    };
+    const Case cases[] = {
+        {"Ascii", "Spring sale", "Spring sale", true},
+        {"Windows1252WritesIt",
+            "na\xC3\xAFve \xE2\x80\x94 \xE2\x82\xAC"
+            "19",
+            "na\xEFve \x97 \x80"
+            "19",
+            true},
+        {"Utf8WithoutTheSeparatorByte",
+            "\xE2\x82\xAC"
+            "19, \xE6\x97\xA5\xE6\x9C\xAC",
+            "\xE2\x82\xAC"
+            "19, \xE6\x97\xA5\xE6\x9C\xAC",
+            true},
+        {"NeitherWritesEveryCharacter",
+            "na\xC3\xAFve \xE2\x80\x94 \xE2\x82\xAC"
+            "19, \xE6\x97\xA5\xE6\x9C\xAC",
+            "na?ve \xE2\x80\x94 \xE2\x82\xAC"
+            "19, \xE6\x97\xA5\xE6\x9C\xAC",
+            false},
+        {"Separators",
+            "a^b\xC2\xAF"
+            "c",
+            "a\xCB\x86"
+            "b-c",
+            false},
+        // In Windows-1252 these three bytes would read as one UTF-8 character.
+        {"Windows1252BytesThatReadAsUtf8", "\xC3\xAF\xE2\x80\x9A\xE2\x80\x9E", "?\xE2\x80\x9A\xE2\x80\x9E", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string id = AddItem(c.title, "<p>x</p>");
+
+        const std::vector<NewsRecord> list = List();
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ(list[0].id, id);
+        EXPECT_EQ(list[0].title, c.title);
+        const std::string newest = Post("getlastnews.php", ListFields("lastcode"));
+        EXPECT_EQ(ReadLatestNewsReply(newest).title, c.title);
+
+        const std::vector<std::string> fields = RecordFields(Post("getlastnews.php", ListFields("all")));
+        ASSERT_EQ(fields.size(), 4u);
+        EXPECT_EQ(fields[1], c.older);
+        EXPECT_EQ(ToDisplay(fields[1]) == QString::fromStdString(c.title), c.olderShowsIt)
+            << ToDisplay(fields[1]).toStdString();
+        EXPECT_EQ(RecordFields(newest)[1], c.older);
+    }
+}
+
+TEST_P(NewsServer, TheExactTitleTravelsEscapedAfterTheDate)
+{
+    const std::string id = AddItem("na\xC3\xAFve \xE2\x80\x94 \xE2\x82\xAC"
+                                   "19, \xE6\x97\xA5\xE6\x9C\xAC",
         "<p>x</p>");
-    const std::vector<Item> items = ReadList(Post("getlastnews.php", ListFields("all")));
-    ASSERT_FALSE(items.empty());
-    EXPECT_EQ(items[0].title, "a%5Eb%AFc%0D%0Ad");
+    EXPECT_EQ(Post("getlastnews.php", ListFields("lastcode")),
+        id
+            + "^na?ve \xE2\x80\x94 \xE2\x82\xAC"
+              "19, \xE6\x97\xA5\xE6\x9C\xAC^2024-05-01^"
+              "na$C3$AFve$20$E2$80$94$20$E2$82$AC19,$20$E6$97$A5$E6$9C$AC"
+            + std::string(kNewsEndMarker));
+}
+
+// Titles that an older seed.php stored in Windows-1252 are sent as the program showed them.
+TEST_P(NewsServer, TitlesStoredInWindows1252ArriveAsUtf8)
+{
+    const std::string id = AddItem("placeholder", "<p>x</p>");
+    stack->NewsSql("UPDATE tallywick_news_items SET title = X'436166E920E2809C' WHERE id = " + id);
+    // Not valid UTF-8, so shown as Windows-1252: "Café" and a closing quote mark that is not one.
+    const std::string shown = ToDisplay("Caf\xE9 \xE2\x80\x9C").toStdString();
+    EXPECT_EQ(List().at(0).title, shown);
+}
+
+TEST_P(NewsServer, SeedRefusesWhatNoProgramWouldShow)
+{
+    const std::string file = stack->Folder() + "/item.html";
+    WriteWholeFile(file, "<p>x</p>");
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"UnknownProduct", {"news", kNewsPublisher, "TALLYWIK", "Title", file}, "is registered"},
+        {"UnknownPublisher", {"news", "pub-8", kNewsProduct, "Title", file}, "is registered"},
+        {"EmptyTitle", {"news", kNewsPublisher, kNewsProduct, "   ", file}, "the title is empty"},
+        {"TitleOverTwoLines", {"news", kNewsPublisher, kNewsProduct, "one\ntwo", file}, "line break"},
+        {"TitleNotUtf8", {"news", kNewsPublisher, kNewsProduct, "caf\xE9", file}, "not UTF-8"},
+        {"TitleTooLong", {"news", kNewsPublisher, kNewsProduct, std::string(251, 'x'), file}, "at most 250 bytes"},
+        {"DateInWords", {"news", kNewsPublisher, kNewsProduct, "Title", file, "all", "UA", "next friday"}, "no date"},
+        {"NoSuchDay", {"news", kNewsPublisher, kNewsProduct, "Title", file, "all", "UA", "2024-02-30"}, "no date"},
+        {"UnknownTier", {"news", kNewsPublisher, kNewsProduct, "Title", file, "Silver"}, "is no tier"},
+        {"UnknownTierToRegister", {"product", kNewsPublisher, kNewsProduct, "XX"}, "is no tier"},
+        {"EmptyProductCode", {"product", kNewsPublisher, ""}, "product code is empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Seed(c.arguments), 2);
+        EXPECT_NE(seedOutput.find(c.said), std::string::npos) << seedOutput;
+    }
+    EXPECT_TRUE(List().empty());
+
+    // A tier the product lacks is refused; the branding's tier names and the codes both count.
+    ASSERT_EQ(Seed({"product", kNewsPublisher, "GOLDONLY", "gold"}), 0) << seedOutput;
+    EXPECT_EQ(Seed({"news", kNewsPublisher, "GOLDONLY", "Title", file, "Master"}), 2);
+    EXPECT_NE(seedOutput.find("not registered for the tier Master"), std::string::npos) << seedOutput;
+    EXPECT_EQ(Seed({"news", kNewsPublisher, "GOLDONLY", "Title", file, "Gold"}), 0) << seedOutput;
+    EXPECT_EQ(Seed({"news", kNewsPublisher, "GOLDONLY", "Title", file, "BG", "UA", "2024-02-29"}), 0) << seedOutput;
+}
+
+TEST_P(NewsServer, RegistrationAddsSampleItemsOnlyWhenAsked)
+{
+    EXPECT_TRUE(List().empty());
+    ASSERT_EQ(Seed({"product", kNewsPublisher, kNewsProduct, "--with-samples"}), 0) << seedOutput;
+    const std::vector<NewsRecord> samples = List();
+    ASSERT_EQ(samples.size(), 3u);
+    EXPECT_EQ(samples[2].title, "Welcome to your news service");
 }
 
 TEST_P(NewsServer, AProductWithoutItemsAnswersOkAlone)
 {
-    ASSERT_EQ(Seed({"product", kPublisher, "QUIET", "BG"}), 0) << seedOutput;
+    ASSERT_EQ(Seed({"product", kNewsPublisher, "QUIET", "Gold"}), 0) << seedOutput;
     net::Form fields = ListFields("all", "BG");
     fields[1].second = "QUIET";
     EXPECT_EQ(Post("getlastnews.php", fields), "OK");
@@ -199,6 +256,7 @@ TEST_P(NewsServer, RefusesWithTheWordsTheProgramKnows)
 
 TEST_P(NewsServer, AnswersConnectionFailWithoutItsDatabase)
 {
+    AddItem("Kept", "<p>x</p>");
     stack->StopDatabase();
     const std::string list = Post("getlastnews.php", ListFields("all"));
     const std::string details = Post("getnewsdetails.php", DetailFields("1"));
@@ -210,19 +268,17 @@ TEST_P(NewsServer, AnswersConnectionFailWithoutItsDatabase)
     const std::string noConfig = Post("getlastnews.php", ListFields("all"));
     fs::rename(stack->NewsFolder() + "/config.away", stack->NewsFolder() + "/config.php");
     EXPECT_EQ(noConfig, "CONNECTIONFAIL");
-    EXPECT_EQ(ReadList(Post("getlastnews.php", ListFields("all"))).size(), 3u);
+    EXPECT_EQ(List().size(), 1u);
 }
 
 TEST_P(NewsServer, SeedScriptRunsOnlyFromTheCommandLine)
 {
-    EXPECT_EQ(Seed({"unknown", kPublisher, kProduct}), 2);
-    EXPECT_EQ(Seed({"product", kPublisher, kProduct, "XX"}), 2);
+    EXPECT_EQ(Seed({"unknown", kNewsPublisher, kNewsProduct}), 2);
+    EXPECT_EQ(Seed({"sample", kNewsPublisher, kNewsProduct}), 2);
     const serverkit::HttpReply web = serverkit::Visit(stack->Port(), "/news/seed.php");
     EXPECT_EQ(web.status, 404);
-    EXPECT_EQ(ReadList(Post("getlastnews.php", ListFields("all"))).size(), 3u);
+    EXPECT_TRUE(List().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, NewsServer, testing::Values(Backend::Sqlite), BackendName);
 INSTANTIATE_TEST_SUITE_P(MariaDb, NewsServer, testing::Values(Backend::MariaDb), BackendName);
-
-} // namespace

@@ -12,7 +12,6 @@
 #include "stats/StatisticsAnswer.h"
 #include "support/CellRows.h"
 #include "support/TempDir.h"
-#include "text/TextRoutines.h"
 #include "ui/MessageBox.h"
 #include "ui/StatusBar.h"
 
@@ -123,14 +122,14 @@ protected:
         return hits;
     }
 
-    // Every page answers 200 with what it printed before preparation, and PHP said nothing.
-    // Pages are written back with CR LF line ends, which text outside the PHP code keeps.
+    // Every page answers 200 with what it printed before preparation, byte for byte (the page
+    // keeps its line ends), and PHP said nothing.
     void ExpectEveryPageAsBefore()
     {
         for (const auto& [path, body] : before_) {
             const serverkit::HttpReply reply = View(path);
             EXPECT_EQ(reply.status, 200) << path;
-            EXPECT_EQ(ReplaceAll(reply.body, "\r\n", "\n"), body) << path;
+            EXPECT_EQ(reply.body, body) << path;
         }
         const std::string log = serverkit::ReadLog(root_.File("php.log"));
         for (const char* complaint : {"PHP Fatal", "PHP Parse", "PHP Warning", "PHP Notice", "PHP Deprecated"})

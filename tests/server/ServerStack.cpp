@@ -1,5 +1,8 @@
 #include "server/ServerStack.h"
 
+#include "net/Requests.h"
+#include "stats/StatisticsAnswer.h"
+#include "support/CellRows.h"
 #include "support/TempDir.h"
 
 #include <chrono>
@@ -105,7 +108,7 @@ ServerStack::ServerStack(Backend backend)
     // The same pages without the include line, to compare what visitors get.
     for (const auto& page : kPageSources) {
         const std::string prepared = ReadWholeFile(root_.File("site/" + page.first));
-        WriteWholeFile(root_.File("site/plain/" + page.first), prepared.substr(prepared.find("\r\n") + 2));
+        WriteWholeFile(root_.File("site/plain/" + page.first), prepared.substr(prepared.find('\n') + 1));
     }
 }
 
@@ -227,12 +230,29 @@ void ServerStack::ExecuteCounterSql(const std::string& statements)
         mariadb_->Execute("USE " + serverkit::MariaDbServer::Identifier(kCounterDatabase) + ";\n" + statements);
         return;
     }
+    SqliteSql(CounterSqliteFile(), statements, false);
+}
+
+std::string ServerStack::NewsSql(const std::string& statement)
+{
+    if (mariadb_)
+        return mariadb_->Execute("USE " + serverkit::MariaDbServer::Identifier(kNewsDatabase) + ";\n" + statement);
+    return SqliteSql(root_.File("data/news.sqlite"), statement, true);
+}
+
+std::string ServerStack::SqliteSql(const std::string& file, const std::string& sql, bool query)
+{
     const std::string log = root_.File("sqlite-sql.log");
     fs::remove(log);
+    // Statements run together; a query's rows come out as the MariaDB client prints them.
     const std::string code = "$pdo = new PDO('sqlite:' . $argv[1], null, null, [PDO::ATTR_ERRMODE => "
-                             "PDO::ERRMODE_EXCEPTION]); $pdo->exec($argv[2]);";
-    if (serverkit::RunProgram({php_, "-r", code, "--", CounterSqliteFile(), statements}, {log, "", {}}) != 0)
+                             "PDO::ERRMODE_EXCEPTION]); if ($argv[3] !== 'query') { $pdo->exec($argv[2]); exit; }"
+                             " $rows = $pdo->query($argv[2])->fetchAll(PDO::FETCH_ASSOC);"
+                             " if ($rows) { echo implode(\"\\t\", array_keys($rows[0])), \"\\n\"; }"
+                             " foreach ($rows as $row) { echo implode(\"\\t\", $row), \"\\n\"; }";
+    if (serverkit::RunProgram({php_, "-r", code, "--", file, sql, query ? "query" : "exec"}, {log, "", {}}) != 0)
         throw std::runtime_error("the SQL statements failed: " + ReadWholeFile(log));
+    return ReadWholeFile(log);
 }
 
 int ServerStack::RunPhp(const std::string& script, const std::vector<std::string>& arguments, std::string& output)
@@ -250,4 +270,17 @@ net::HttpClient& TestHttpClient()
 {
     static net::HttpClient client([] {});
     return client;
+}
+
+std::map<std::string, int> PageHitsAt(const std::string& counterUrl)
+{
+    const std::string answer
+        = net::PostForm(TestHttpClient(), net::FormProfile::UserServer, counterUrl, "actions.php", {{"action", "3"}});
+    const StatisticsAnswer read = ReadPageListAnswer(answer);
+    const bool endsInOk = answer.size() >= 2 && answer.compare(answer.size() - 2, 2, "OK") == 0;
+    EXPECT_TRUE(endsInOk && read.outcome != StatisticsAnswer::Outcome::StoppedShort) << answer;
+    std::map<std::string, int> pages;
+    for (const auto& row : RowsOf(read.rows))
+        pages[row.at(0)] = std::atoi(row.at(1).c_str());
+    return pages;
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,6 +74,9 @@ public:
     std::string CounterSqliteFile() const { return root_.File("data/counter.sqlite"); }
     // Runs SQL statements on the counter's database as its owner; throws when they fail.
     void ExecuteCounterSql(const std::string& statements);
+    // Runs one SQL statement on the news database as its owner: what a query gives, a header line
+    // and then its rows, tab-separated. Throws when it fails.
+    std::string NewsSql(const std::string& statement);
 
     // Runs a PHP command-line script (a full path); its exit status, with its output in `output`.
     int RunPhp(const std::string& script, const std::vector<std::string>& arguments, std::string& output);
@@ -89,6 +93,8 @@ private:
     void MakeSite();
     void RecreateMariaDbDatabase(const std::string& name);
     void RemoveSqliteFile(const std::string& name);
+    // Runs SQL on an SQLite file: statements (what they print is empty), or one query.
+    std::string SqliteSql(const std::string& file, const std::string& sql, bool query);
 
     Backend backend_;
     TempDir root_;
@@ -116,3 +122,7 @@ protected:
 
 // The program's own HTTP client for the tests' requests, painting nothing while it waits.
 net::HttpClient& TestHttpClient();
+
+// The page list of the counter at `counterUrl` (action 3) as the program reads it: each
+// page's URL with its hits. Fails the test when the answer does not read whole.
+std::map<std::string, int> PageHitsAt(const std::string& counterUrl);

@@ -135,7 +135,9 @@ TEST_F(BrandedWindow, ShowsTheResellersNameButtonsAndPickedWelcomePage)
     EXPECT_EQ(launcher.started[1].second, "http://help.example");
 }
 
-TEST_F(BrandedWindow, AContainerThatDoesNotOpenGivesEmptyValues)
+// A container made with another password says nothing the program can trust either: the window
+// is the one without a branding file, not one with an empty name.
+TEST_F(BrandedWindow, AContainerOfAnotherPasswordIsNotUsed)
 {
     std::string container;
     {
@@ -146,22 +148,37 @@ TEST_F(BrandedWindow, AContainerThatDoesNotOpenGivesEmptyValues)
     }
     Put("dbsettings.dat", container);
     auto window = Open();
-    EXPECT_EQ(window->windowTitle(), " v2.01");
-    EXPECT_TRUE(window->Toolbar().btnNews->isHidden());
+    EXPECT_EQ(window->windowTitle(), "Tallywick");
+    EXPECT_FALSE(window->Toolbar().btnNews->isHidden());
     EXPECT_EQ(window->Toolbar().btnMakeMoney->text(), "Make Money");
-    EXPECT_TRUE(window->Banner().isHidden());
-    EXPECT_TRUE(window->Links().isHidden());
+    EXPECT_FALSE(window->Banner().isHidden());
+    EXPECT_FALSE(window->Links().isHidden());
     EXPECT_TRUE(window->Timer1->isActive());
     EXPECT_TRUE(counts.empty());
+    EXPECT_EQ(ReadWholeFile(folder.File("dbsettings.dat")), container);
 }
 
-TEST_F(BrandedWindow, ADamagedCodeStillShowsWhatDecrypted)
+// One flipped bit anywhere in the data, and nothing of it can be trusted: the window is the one
+// without a branding file, and the file stays for the reseller to mend.
+TEST_F(BrandedWindow, AContainerThatFailsItsAuthenticationIsNotUsed)
 {
-    Brand(Tag("ApplicationName", "Damaged But Readable"));
+    auto plainWindow = Open();
+    Brand(kFullBranding);
     std::string container = ReadWholeFile(folder.File("dbsettings.dat"));
-    container.back() ^= 1;
+    container[container.size() / 2] ^= 0x10;
     Put("dbsettings.dat", container);
-    EXPECT_EQ(Open()->windowTitle(), "Damaged But Readable v2.01");
+
+    auto window = Open();
+    EXPECT_EQ(window->windowTitle(), "Tallywick");
+    EXPECT_EQ(window->windowTitle(), plainWindow->windowTitle());
+    EXPECT_EQ(window->Toolbar().btnNews->isHidden(), plainWindow->Toolbar().btnNews->isHidden());
+    EXPECT_EQ(window->Toolbar().btnMakeMoney->text(), "Make Money");
+    EXPECT_EQ(window->Banner().isHidden(), plainWindow->Banner().isHidden());
+    EXPECT_EQ(window->Links().isHidden(), plainWindow->Links().isHidden());
+    EXPECT_EQ(window->Links().lblLink1URL->text(), plainWindow->Links().lblLink1URL->text());
+    EXPECT_EQ(Pages(*window).currentIndex(), Pages(*plainWindow).currentIndex());
+    EXPECT_TRUE(counts.empty()) << "a welcome page, banner or link was picked from it";
+    EXPECT_EQ(ReadWholeFile(folder.File("dbsettings.dat")), container);
 }
 
 TEST_F(BrandedWindow, AnyTextStillBringsTheWindowUp)

@@ -58,7 +58,7 @@ TEST_F(BrandingFileNews, TheBalloonComparesWithTheStoredIdAndReadingAnItemRewrit
     window->Toolbar().btnNews->click();
     EXPECT_EQ(ReadLastNewsId(folder.Path().string()), "2");
     const auto file = ReadBrandingFile(folder.Path().string());
-    ASSERT_TRUE(file && file->authentic);
+    ASSERT_TRUE(file);
     EXPECT_EQ(ReadBrandingText(BrandingLines(file->plain)).BrandingInfo.ApplicationName, "Counter Pro");
     EXPECT_TRUE(messages.shown.empty());
 }

@@ -323,7 +323,7 @@ TEST_F(MainWindow, PrepareWebPagesRunsFromTheToolbarAndReportsInTheStatusBar)
 
     EXPECT_EQ(server.LastRequest().method, "GET");
     EXPECT_EQ(server.LastRequest().path, "/showmainpath.php");
-    EXPECT_EQ(ReadWholeFile(site.File("index.php")), line + "\r\n<html>\r\n");
+    EXPECT_EQ(ReadWholeFile(site.File("index.php")), line + "\n<html>\n");
     EXPECT_EQ(ReadWholeFile(site.File("notes.txt")), "left alone");
     EXPECT_EQ(window->StatusBar().MainStatusPanel->text(), "Process Completed: 1 files modified");
     EXPECT_EQ(window->StatusBar().MainGauge->value(), window->StatusBar().MainGauge->maximum());

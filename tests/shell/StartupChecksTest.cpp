@@ -83,7 +83,7 @@ TEST_P(StartupWhateverTheNewsServerSays, RunsTheThreeChecksInOrder)
     EXPECT_EQ(Steps(), kAllSteps);
     EXPECT_EQ(server.Requests()[0].Fields(),
         (FieldList{{"memusername", "pub-7"}, {"prodcode", "TW-100"}, {"prodtype", "BG"}, {"conttype", "lastcode"},
-            {"newstarget", "UA"}, {"something", ""}}));
+            {"newstarget", "UA"}, {"appversion", "2.01"}, {"something", ""}}));
     EXPECT_EQ(window->Statistics().lvwPages->RowCount(), 2);
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_FALSE(window->LMDMessageHint1->IsShowing());

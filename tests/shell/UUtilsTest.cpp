@@ -2,7 +2,6 @@
 
 #include "branding/BrandingFileKey.h"
 #include "container/AesLib.h"
-#include "container/FileStreams.h"
 #include "support/FakeLauncher.h"
 #include "support/TempDir.h"
 
@@ -37,19 +36,22 @@ TEST(BrandingFileKey, IsTheOneExistingBrandingFilesWereMadeWith)
     const std::string plain = "ApplicationName=Counter\r\nBranderType=1\r\n";
     WriteWholeFile(folder.File("plain"), plain);
     {
-        FileReadStream source(folder.File("plain"));
-        FileWriteStream destination(folder.File("theirs.dat"));
+        std::string theirs;
+        MemoryReadStream source(plain);
+        MemoryWriteStream destination(theirs);
         TEncryption reseller("wepdorukiv", 262144);
         ASSERT_TRUE(reseller.Encrypt(source, destination));
+        WriteWholeFile(folder.File("theirs.dat"), theirs);
     }
     DecryptFile(folder.File("theirs.dat"), folder.File("read"));
     EXPECT_EQ(ReadWholeFile(folder.File("read")), plain);
 
     EncryptFile(folder.File("plain"), folder.File("ours.dat"));
-    FileReadStream source(folder.File("ours.dat"));
-    FileWriteStream destination(folder.File("opened"));
+    const std::string ours = ReadWholeFile(folder.File("ours.dat"));
+    MemoryReadStream source(ours);
+    std::string opened;
+    MemoryWriteStream destination(opened);
     TEncryption reseller("wepdorukiv", 262144);
-    EXPECT_TRUE(reseller.Decrypt(source, &destination, source.Size()));
-    destination.Close();
-    EXPECT_EQ(ReadWholeFile(folder.File("opened")), plain);
+    EXPECT_TRUE(reseller.Decrypt(source, &destination, static_cast<std::int64_t>(ours.size())));
+    EXPECT_EQ(opened, plain);
 }

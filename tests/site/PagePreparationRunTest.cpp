@@ -2,6 +2,7 @@
 
 #include "net/HttpClient.h"
 #include "site/FPrepare.h"
+#include "site/PageFile.h"
 #include "site/PagePreparation.h"
 #include "support/FileSizeLimit.h"
 #include "support/MessageRecorder.h"
@@ -162,7 +163,7 @@ TEST_F(PagePreparationRunTest, APathWithATrailingLineBreakGivesAWholeIncludeLine
     run_.Run(pageFiles_);
 
     EXPECT_EQ(codeShown_, kLine);
-    EXPECT_EQ(ReadWholeFile(Site("a.php")), kLine + "\r\n<html>\r\n");
+    EXPECT_EQ(ReadWholeFile(Site("a.php")), kLine + "\n<html>\n");
 }
 
 TEST_F(PagePreparationRunTest, CancelTouchesNothing)
@@ -208,10 +209,10 @@ TEST_F(PagePreparationRunTest, PreparesEveryPageAndShowsHowFarItGot)
 
     const std::vector<std::string> expectedPaths = {Site(".cache/c.php"), Site("a.php"), Site("b.PHP"), Site("d.php")};
     EXPECT_EQ(pageFiles_, expectedPaths);
-    EXPECT_EQ(ReadWholeFile(Site(".cache/c.php")), kLine + "\r\n<?php echo 1;\r\n");
+    EXPECT_EQ(ReadWholeFile(Site(".cache/c.php")), kLine + "\n<?php echo 1;\n");
     EXPECT_EQ(ReadWholeFile(Site("a.php")), "");
-    EXPECT_EQ(ReadWholeFile(Site("b.PHP")), "  " + kLine + "\t\r\n<p>\0\xfe</p>\r\n"s);
-    EXPECT_EQ(ReadWholeFile(Site("d.php")), kLine + "\r\nx\r\ny\r\n");
+    EXPECT_EQ(ReadWholeFile(Site("b.PHP")), pages[2].second);
+    EXPECT_EQ(ReadWholeFile(Site("d.php")), kLine + "\rx\ry");
     EXPECT_EQ(ReadWholeFile(Site("e.php.bak")), "keep\n");
     EXPECT_EQ(untouchedWhenReached,
         (std::vector<std::string>{pages[0].second, pages[1].second, pages[2].second, pages[3].second}));
@@ -285,7 +286,7 @@ TEST_F(PagePreparationRunTest, AnotherRunPressedMeanwhileDoesNothing)
 
     EXPECT_EQ(server_.RequestCount(), 1u);
     EXPECT_EQ(pageFiles_, std::vector<std::string>{Site("a.php")});
-    EXPECT_EQ(ReadWholeFile(Site("a.php")), kLine + "\r\na\r\n");
+    EXPECT_EQ(ReadWholeFile(Site("a.php")), kLine + "\r\na");
 }
 
 // A mirrored site as owners keep it: the counter's folder inside, and pages that must begin
@@ -326,9 +327,9 @@ TEST_F(SiteWithTheCounterTest, SkipsTheCountersFolderAndNamesThePagesLeftAlone)
     run_.Run(pageFiles_);
 
     ExpectUntouched();
-    EXPECT_EQ(ReadWholeFile(Site("index.php")), kLine + "\r\n<p>home</p>\r\n");
+    EXPECT_EQ(ReadWholeFile(Site("index.php")), kLine + "\n<p>home</p>\n");
     EXPECT_EQ(ReadWholeFile(Site("blog/strict.php")),
-        "<?php\r\ndeclare(strict_types=1); if (\\is_file('" + kPath + "')) include '" + kPath + "';\r\necho 1;\r\n");
+        "<?php\ndeclare(strict_types=1); if (\\is_file('" + kPath + "')) include '" + kPath + "';\necho 1;\n");
     EXPECT_EQ(pageFiles_,
         (std::vector<std::string>{
             Site("blog/braced.php"), Site("blog/strict.php"), Site("index.php"), Site("marked.php")}));
@@ -469,7 +470,7 @@ protected:
 
     void ExpectStoppedAtTheSecondPage()
     {
-        EXPECT_EQ(ReadWholeFile(Site("1.php")), kLine + "\r\none\r\n");
+        EXPECT_EQ(ReadWholeFile(Site("1.php")), kLine + "\none\n");
         EXPECT_EQ(ReadWholeFile(Site("2.php")), big_);
         EXPECT_EQ(ReadWholeFile(Site("3.php")), "three\n");
         EXPECT_EQ(status_.text(), "Preparing Pages...");

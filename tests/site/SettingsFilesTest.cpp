@@ -88,21 +88,46 @@ TEST(SettingsFiles, SavingKeepsForeignLinesAndNewFilesArePrivate)
         "sdatabase=counter\r\nspassword=pw\r\n[Window]\r\nx=5\r\n");
 }
 
-TEST(SettingsFiles, ExistingFilesKeepTheirMode)
+struct ModeCase {
+    const char* name;
+    ServerSettings settings;
+    unsigned settingsMode; // of hsettings.dat after saving over a file of mode 0644
+    unsigned configMode; // of config.php, likewise
+};
+
+void PrintTo(const ModeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SettingsFileModeTest : public testing::TestWithParam<ModeCase> { };
+
+// A file that holds a password is its owner's alone, however readable it was before; one that
+// holds none keeps the mode its owner gave it.
+TEST_P(SettingsFileModeTest, AFileThatHoldsAPasswordIsReadableByItsOwnerAlone)
 {
     TempDir folder;
     for (const char* name : {"hsettings.dat", "config.php"}) {
         WriteWholeFile(folder.File(name), "");
-        chmod(folder.File(name).c_str(), 0640);
+        chmod(folder.File(name).c_str(), 0644);
     }
-    SaveServerSettingsFiles(folder.Path().string(), kSettings);
-    for (const char* name : {"hsettings.dat", "config.php"}) {
+    SaveServerSettingsFiles(folder.Path().string(), GetParam().settings);
+    for (const auto& [name, mode] :
+        {std::pair{"hsettings.dat", GetParam().settingsMode}, std::pair{"config.php", GetParam().configMode}}) {
         struct stat info { };
         stat(folder.File(name).c_str(), &info);
-        EXPECT_EQ(info.st_mode & 0777, 0640u) << name;
+        EXPECT_EQ(info.st_mode & 0777, mode) << name;
     }
-    EXPECT_EQ(ReadWholeFile(folder.File("config.php")), MakeConfigPhp(kSettings));
+    EXPECT_EQ(ReadServerSettingsText(ReadWholeFile(folder.File("hsettings.dat"))), GetParam().settings);
+    EXPECT_EQ(ReadWholeFile(folder.File("config.php")), MakeConfigPhp(GetParam().settings));
 }
+
+INSTANTIATE_TEST_SUITE_P(Settings, SettingsFileModeTest,
+    testing::Values(ModeCase{"DatabasePassword", kSettings, 0600, 0600},
+        ModeCase{"PasswordInTheSiteUrl", {"https://me:secret@site/c", "localhost", "counter", "owner", ""}, 0600, 0644},
+        ModeCase{"NameWithoutPasswordInTheSiteUrl", {"https://me@site/c?x=a:b@c", "h", "d", "u", ""}, 0644, 0644},
+        ModeCase{"NoPassword", {"http://site/c", "sqlite:../data/hits.sqlite", "", "", ""}, 0644, 0644}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct UnwritableCase {
     const char* name;

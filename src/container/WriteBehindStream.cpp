@@ -1,4 +1,4 @@
-#include "WriteBehindStream.h"
+#include "container/WriteBehindStream.h"
 
 #include <cstring>
 

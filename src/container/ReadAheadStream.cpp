@@ -1,4 +1,4 @@
-#include "ReadAheadStream.h"
+#include "container/ReadAheadStream.h"
 
 #include <cstring>
 
