@@ -3,6 +3,7 @@
 // exporting every row to a CSV file.
 #include "PageListWindow.h"
 #include "stats/ListCommands.h"
+#include "stats/StatisticsPanel.h"
 #include "ui/LinkListView.h"
 #include "ui/ListText.h"
 
@@ -43,12 +44,11 @@ const std::filesystem::path& ExportPath()
 TfrmMain& Window()
 {
     static TfrmMain& window = []() -> TfrmMain& {
-        AppContext context;
-        context.chooseSaveFile = [](QWidget*, const std::string&, const std::string&) {
-            return std::optional<std::string>(ExportPath().string());
-        };
-        TfrmMain& shown = ShownWindow(std::move(context));
-        shown.FillPageList(PageListAnswer(kRows));
+        TfrmMain& shown = ShownWindow(
+            AppContextBuilder("/nonexistent").SaveFile([](QWidget*, const std::string&, const std::string&) {
+                return std::optional(ExportPath().string());
+            }));
+        shown.Statistics().FillPageList(PageListAnswer(kRows));
         QCoreApplication::processEvents();
         return shown;
     }();
@@ -57,7 +57,7 @@ TfrmMain& Window()
 
 void Type(TfrmMain& window, const QString& text)
 {
-    window.edtPageFilter->setText(text);
+    window.Statistics().edtPageFilter->setText(text);
     QCoreApplication::processEvents();
 }
 
@@ -72,7 +72,7 @@ void FilterKeystroke(benchmark::State& state)
         state.ResumeTiming();
         Type(window, kTyped.left(length));
     }
-    state.counters["shown"] = window.lvwPages->RowCount();
+    state.counters["shown"] = window.Statistics().lvwPages->RowCount();
     Type(window, QString());
 }
 
@@ -86,7 +86,7 @@ void FirstKeystrokeAfterFill(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         Type(window, QString());
-        window.FillPageList(answer);
+        window.Statistics().FillPageList(answer);
         QCoreApplication::processEvents();
         state.ResumeTiming();
         Type(window, kTyped.left(1));
@@ -100,11 +100,11 @@ BENCHMARK(FirstKeystrokeAfterFill)->Unit(benchmark::kMillisecond);
 void CopyAllRows(benchmark::State& state)
 {
     TfrmMain& window = Window();
-    window.lvwPages->SetAllChecked(true);
+    window.Statistics().lvwPages->SetAllChecked(true);
     for (auto _ : state)
-        window.ListCommands().CopyPages();
-    window.lvwPages->SetAllChecked(false);
-    state.counters["rows"] = window.lvwPages->RowCount();
+        window.Statistics().ListCommands().CopyPages();
+    window.Statistics().lvwPages->SetAllChecked(false);
+    state.counters["rows"] = window.Statistics().lvwPages->RowCount();
 }
 
 BENCHMARK(CopyAllRows)->Unit(benchmark::kMillisecond);
@@ -115,7 +115,7 @@ void ExportAllRows(benchmark::State& state)
 {
     TfrmMain& window = Window();
     for (auto _ : state)
-        window.ListCommands().ExportPages();
+        window.Statistics().ListCommands().ExportPages();
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(ExportPath()));
 }
 
@@ -125,10 +125,11 @@ BENCHMARK(ExportAllRows)->Unit(benchmark::kMillisecond);
 void CsvText(benchmark::State& state)
 {
     TfrmMain& window = Window();
-    std::vector<int> rows(static_cast<size_t>(window.lvwPages->RowCount()));
+    std::vector<int> rows(static_cast<size_t>(window.Statistics().lvwPages->RowCount()));
     std::iota(rows.begin(), rows.end(), 0);
     for (auto _ : state)
-        benchmark::DoNotOptimize(ListText(*window.lvwPages, rows, ListTextFormat::Csv, std::vector<int>{1}).size());
+        benchmark::DoNotOptimize(
+            ListText(*window.Statistics().lvwPages, rows, ListTextFormat::Csv, std::vector<int>{1}).size());
 }
 
 BENCHMARK(CsvText)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // sizes: the cost should grow as n log n (one sort), never n squared.
 #include "PageListWindow.h"
 #include "stats/StatisticsAnswer.h"
+#include "stats/StatisticsPanel.h"
 #include "ui/LinkListView.h"
 
 #include <QCoreApplication>
@@ -21,12 +22,12 @@ void FillPageList(benchmark::State& state)
     const std::string answer = PageListAnswer(static_cast<int>(state.range(0)));
     TfrmMain& window = Window();
     for (auto _ : state) {
-        window.FillPageList(answer);
+        window.Statistics().FillPageList(answer);
         QCoreApplication::processEvents();
-        benchmark::DoNotOptimize(window.lvwPages->RowCount());
+        benchmark::DoNotOptimize(window.Statistics().lvwPages->RowCount());
     }
     state.SetComplexityN(state.range(0));
-    state.counters["rows"] = window.lvwPages->RowCount();
+    state.counters["rows"] = window.Statistics().lvwPages->RowCount();
 }
 
 BENCHMARK(FillPageList)->RangeMultiplier(10)->Range(1000, 1000000)->Unit(benchmark::kMillisecond)->Complexity();

@@ -3,6 +3,7 @@
 // The main window, shown offscreen with no server, and page-list answers of any size for it.
 
 #include "shell/FMain.h"
+#include "support/AppContextBuilder.h"
 
 #include <QTimer>
 
@@ -25,14 +26,13 @@ inline std::string PageListAnswer(int records)
 
 // A window that lives as long as the program; every question is answered with Cancel, and
 // a message, which no benchmark expects, is printed.
-inline TfrmMain& ShownWindow(AppContext context = {})
+inline TfrmMain& ShownWindow(AppContextBuilder context = AppContextBuilder("/nonexistent"))
 {
-    context.programDirectory = "/nonexistent";
-    context.messageResponder = [](const std::string& text, MessageKind, MessageButtons) {
+    context.Messages([](const std::string& text, MessageKind, MessageButtons) {
         std::fprintf(stderr, "message: %s\n", text.c_str());
         return false;
-    };
-    auto* window = new TfrmMain(std::move(context));
+    });
+    auto* window = new TfrmMain(context.Build());
     window->Timer1->stop();
     window->show();
     return *window;

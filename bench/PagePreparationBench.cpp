@@ -5,6 +5,7 @@
 #include "site/PageFile.h"
 #include "site/PagePreparationRun.h"
 #include "ui/MessageBox.h"
+#include "ui/StatusBar.h"
 
 #include <benchmark/benchmark.h>
 
@@ -136,20 +137,21 @@ void PreparePagesWithStatusBar(benchmark::State& state)
     net::HttpClient client([] {});
     ServerSettings settings;
     TMessageBox messages(nullptr);
-    QLabel status;
-    QProgressBar gauge;
-    status.show();
-    gauge.show();
+    TStatusBar statusBar;
+    statusBar.show();
     std::vector<std::string> pageFiles;
-    TPagePreparation run(
-        client, settings, messages, nullptr, "/", nullptr, &status, &gauge, pageFiles,
-        [] { QApplication::processEvents(); }, nullptr);
+    TPagePreparation run({.client = client,
+        .settings = [&]() -> const ServerSettings& { return settings; },
+        .messages = messages,
+        .programDirectory = "/",
+        .statusBar = statusBar,
+        .pump = [] { QApplication::processEvents(); }});
     for (auto _ : state) {
         state.PauseTiming();
         site.Reset();
         pageFiles.clear();
         state.ResumeTiming();
-        run.PreparePages(kIncludePath, site.Folder(), true);
+        run.PreparePages(kIncludePath, site.Folder(), true, pageFiles);
     }
     state.counters["pages"] = static_cast<double>(pageFiles.size());
 }

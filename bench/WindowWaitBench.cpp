@@ -4,8 +4,11 @@
 // event could have waited. Goal: under 20 ms. Beside it, the same timer in an idle event loop
 // for as long: what the machine itself gives, the floor no request can go below.
 #include "shell/FMain.h"
+#include "stats/StatisticsPanel.h"
+#include "support/AppContextBuilder.h"
 #include "support/RecordingServer.h"
 #include "ui/LinkListView.h"
+#include "ui/StatusBar.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -79,18 +82,17 @@ void RefreshWhileTheServerThinks(benchmark::State& state)
         const bool check = !fields.empty() && fields.front().second == "1";
         return ServerAnswer::Text(check ? "OK" : "\"1\",\"/index.php\",\"5\"^OK").After(2s);
     });
-    AppContext context;
-    context.programDirectory = "/nonexistent";
-    context.messageResponder = [](const std::string&, MessageKind, MessageButtons) { return false; };
-    TfrmMain window(std::move(context));
+    TfrmMain window(AppContextBuilder("/nonexistent")
+                        .Messages([](const std::string&, MessageKind, MessageButtons) { return false; })
+                        .Build());
     window.Timer1->stop();
     window.ServerSettings.siteUrl = server.Url();
     window.show();
     QCoreApplication::processEvents();
 
     // Both requests wait 2 s for their answer.
-    MeasureTicks(state, [&] { window.btnRevfreshSegments->click(); });
-    state.counters["rows"] = window.lvwPages->RowCount();
+    MeasureTicks(state, [&] { window.Statistics().btnRevfreshSegments->click(); });
+    state.counters["rows"] = window.Statistics().lvwPages->RowCount();
 }
 
 void IdleEventLoopForAsLong(benchmark::State& state)

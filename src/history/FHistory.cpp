@@ -2,7 +2,8 @@
 
 #include "history/HistoryPages.h"
 #include "history/HistoryTexts.h"
-#include "stats/Statistics.h"
+#include "counter/CounterErrors.h"
+#include "counter/CounterProtocol.h"
 #include "ui/BarChart.h"
 #include "ui/MessageBox.h"
 #include "ui/Text.h"
@@ -240,7 +241,7 @@ bool TfrmHistory::LoadHistory()
     robots_.reset();
     hours_ = reply.hours;
     switch (reply.outcome) {
-    case HistoryReply::Outcome::Failed: ShowMessage(QString::fromLatin1(kRefererTroubleText)); break;
+    case HistoryReply::Outcome::Failed: ShowMessage(QString::fromLatin1(kAccessTroubleText)); break;
     case HistoryReply::Outcome::NotKept: ShowMessage(QString::fromLatin1(kNoHistoryText)); break;
     case HistoryReply::Outcome::Hours:
         if (RobotsShown())
@@ -256,7 +257,7 @@ bool TfrmHistory::LoadHistory()
 void TfrmHistory::LoadRobots()
 {
     SetLoading(true);
-    const HistoryReply reply = RequestHistory(*context_.http, context_.siteUrl, kRobotsPageCodes, hours_.span);
+    const HistoryReply reply = RequestHistory(*context_.http, context_.siteUrl, counter::kRobots, hours_.span);
     SetLoading(false);
     if (closing_)
         return;
@@ -265,7 +266,7 @@ void TfrmHistory::LoadRobots()
     // The counted hits are shown whatever came for the robots.
     ShowHours();
     if (!robots_)
-        lblStatus->setText(QString::fromLatin1(kRefererTroubleText));
+        lblStatus->setText(QString::fromLatin1(kAccessTroubleText));
     loaded_ = true;
 }
 

@@ -31,7 +31,8 @@ inline constexpr const char* kNoHistoryText
     = "This counter keeps no history yet. Upload the counter scripts of this version to your site.";
 inline constexpr const char* kNoHitsText = "No hits in this period.";
 
-// What the window takes from the main window.
+// What the window takes from the statistics that open it: their client and site, the message
+// box, the save dialog, the clock and the time zone.
 struct HistoryContext {
     net::HttpClient* http = nullptr;
     std::string siteUrl;

@@ -1,5 +1,6 @@
 #include "history/HistoryAnswer.h"
 
+#include "counter/CounterProtocol.h"
 #include "text/TextRoutines.h"
 
 #include <limits>
@@ -69,20 +70,22 @@ std::int64_t HourlyHits::FirstHourWithHits() const
 
 HourlyHits ReadHistoryAnswer(std::string_view answer, HourSpan span)
 {
-    HourlyHits result{.kept = answer.find("OK") != std::string_view::npos, .span = span, .hits = {}};
+    HourlyHits result{.kept = counter::HoldsOk(answer), .span = span, .hits = {}};
     if (!result.kept || !IsValidSpan(span))
         return result;
     result.hits.assign(static_cast<std::size_t>(HourCount(span)), 0);
     std::size_t start = 0;
     while (start <= answer.size()) {
-        std::size_t end = answer.find('^', start);
+        std::size_t end = answer.find(counter::kRecordSeparator, start);
         if (end == std::string_view::npos)
             end = answer.size();
         const std::string_view record = answer.substr(start, end - start);
         start = end + 1;
-        // Exactly two values; the closing "OK" and anything else are passed over.
-        const std::size_t comma = record.find(',');
-        if (comma == std::string_view::npos || record.find(',', comma + 1) != std::string_view::npos)
+        // Exactly the values of an hour record; the closing "OK" and anything else are passed over.
+        static_assert(counter::At(counter::HourRecord::ValueCount) == 2);
+        const std::size_t comma = record.find(counter::kValueSeparator);
+        if (comma == std::string_view::npos
+            || record.find(counter::kValueSeparator, comma + 1) != std::string_view::npos)
             continue;
         const std::optional<std::int64_t> hour = ValueOf(record.substr(0, comma));
         const std::optional<std::int64_t> count = ValueOf(record.substr(comma + 1));

@@ -1,11 +1,11 @@
 #include "history/HistoryRequest.h"
 
-#include "net/Requests.h"
+#include "counter/CounterRequests.h"
 
 std::string PageCodesField(const std::vector<HistoryPage>& pages)
 {
     if (pages.empty())
-        return "all";
+        return counter::kAllPages;
     std::string codes;
     for (const HistoryPage& page : pages) {
         if (!codes.empty())
@@ -18,10 +18,9 @@ std::string PageCodesField(const std::vector<HistoryPage>& pages)
 HistoryReply RequestHistory(
     net::HttpClient& client, const std::string& siteUrl, const std::string& pageCodes, HourSpan span)
 {
-    const std::optional<std::string> answer
-        = net::PostFormAnswer(client, net::FormProfile::UserServer, siteUrl, "actions.php",
-            {{"action", "5"}, {"pagecods", pageCodes}, {"fromhour", std::to_string(span.fromHour)},
-                {"tohour", std::to_string(span.toHour)}});
+    using namespace counter::field;
+    const std::optional<std::string> answer = counter::PostActionAnswer(client, siteUrl, counter::Action::History,
+        {{kPageCodes, pageCodes}, {kFromHour, std::to_string(span.fromHour)}, {kToHour, std::to_string(span.toHour)}});
     if (!answer)
         return {};
     HourlyHits hours = ReadHistoryAnswer(*answer, span);

@@ -1,7 +1,7 @@
 #pragma once
 
-// Asking the counter for its hourly history: a form post of "action" = "5", the page codes,
-// the first and the last hour, and the closing "end".
+// Asking the counter for its hourly history: action 5 with the page codes, the first and the
+// last hour.
 
 #include "history/HistoryAnswer.h"
 #include "net/HttpClient.h"
@@ -15,10 +15,9 @@ struct HistoryPage {
     std::string url;
 };
 
-// What "pagecods" carries for these pages: their codes joined by ",", or "all" for none.
+// What "pagecods" carries for these pages: their codes joined by ",", or "all" for none; for
+// the robots the counter did not count it is counter::kRobots.
 std::string PageCodesField(const std::vector<HistoryPage>& pages);
-// What "pagecods" carries for the robots the counter did not count.
-inline constexpr const char* kRobotsPageCodes = "robots";
 
 struct HistoryReply {
     enum class Outcome {

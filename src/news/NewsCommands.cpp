@@ -1,6 +1,8 @@
 #include "news/NewsCommands.h"
 
 #include "news/FNews.h"
+#include "news/NewsClient.h"
+#include "shell/UUtils.h"
 #include "text/TextRoutines.h"
 #include "ui/MessageBox.h"
 #include "ui/MessageHint.h"
@@ -8,57 +10,49 @@
 
 #include <QWidget>
 
-TNewsCommands::TNewsCommands(net::HttpClient& client, const BrandingInfo& branding, std::vector<std::string>& newsList,
-    TMessageBox& messages, LastNewsIdStore lastNewsId, TMessageHint& hint, QWidget* mainWindow, QWidget* btnNews,
-    ShowModal showModal)
-    : client_(client, branding, messages),
-      branding_(branding),
-      newsList_(newsList),
-      messages_(messages),
-      lastNewsId_(lastNewsId),
-      hint_(hint),
-      mainWindow_(mainWindow),
-      btnNews_(btnNews),
-      showModal_(std::move(showModal))
+TNewsCommands::TNewsCommands(NewsContext context)
+    : context_(std::move(context))
 { }
 
-void TNewsCommands::btnNewsClick()
+void TNewsCommands::btnNewsClick(const BrandingInfo& branding, std::vector<std::string>& newsList)
 {
-    newsList_.clear();
+    newsList.clear();
+    TNewsClient client(context_.http, branding, context_.messages);
     bool fetched = false;
-    if (const auto tier = NewsTierFor(branding_))
-        fetched = client_.FetchNewsList(
-            tier->publisherId, branding_.BranderCode, tier->productType, kNewsTarget, newsList_);
-    if (!fetched || newsList_.empty()) {
-        messages_.Show(kNoNewsText, MessageKind::Information, MessageButtons::Ok);
+    if (const auto tier = NewsTierFor(branding))
+        fetched
+            = client.FetchNewsList(tier->publisherId, branding.BranderCode, tier->productType, kNewsTarget, newsList);
+    if (!fetched || newsList.empty()) {
+        context_.messages.Show(kNoNewsText, MessageKind::Information, MessageButtons::Ok);
         return;
     }
-    TfrmNews window(newsList_, branding_, client_, lastNewsId_.write, mainWindow_);
-    window.OnOpenLink = OnOpenLink;
-    if (showModal_)
-        showModal_(window);
+    TfrmNews window(newsList, branding, client, context_.writeLastNewsId, context_.window);
+    window.OnOpenLink = [this](const std::string& address) { OpenContentLink(address, context_.launcher); };
+    if (context_.showModal)
+        context_.showModal(window);
     else
         window.exec();
 }
 
-void TNewsCommands::CheckForNewMessage()
+void TNewsCommands::CheckForNewMessage(const BrandingInfo& branding, const QWidget& btnNews)
 {
-    const auto tier = NewsTierFor(branding_);
+    const auto tier = NewsTierFor(branding);
     if (!tier)
         return;
+    TNewsClient client(context_.http, branding, context_.messages);
     std::string id, title;
-    if (!client_.FetchLatestNews(tier->publisherId, branding_.BranderCode, tier->productType, kNewsTarget, id, title))
+    if (!client.FetchLatestNews(tier->publisherId, branding.BranderCode, tier->productType, kNewsTarget, id, title))
         return;
     // Ids compare as numbers; one that is not a number counts as 0, the stored one too.
-    const std::string stored = lastNewsId_.read ? lastNewsId_.read() : std::string();
+    const std::string stored = context_.readLastNewsId ? context_.readLastNewsId() : std::string();
     if (Int32OrZero(id) > Int32OrZero(stored))
-        ShowMessageHint(std::string(kNewMessageText) + "\r\n" + title);
+        ShowMessageHint(std::string(kNewMessageText) + "\r\n" + title, btnNews);
 }
 
-void TNewsCommands::ShowMessageHint(const std::string& text)
+void TNewsCommands::ShowMessageHint(const std::string& text, const QWidget& btnNews)
 {
     // The button's place in its toolbar, which lies at the top left of the window's client area.
-    const QRect button = btnNews_->geometry();
+    const QRect button = btnNews.geometry();
     const QPoint centre(button.left() + button.width() / 2, button.top() + button.height() / 2);
-    hint_.ShowMessage(ToDisplay(text), mainWindow_->mapToGlobal(centre));
+    context_.hint.ShowMessage(ToDisplay(text), context_.window->mapToGlobal(centre));
 }

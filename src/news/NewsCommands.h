@@ -1,60 +1,58 @@
 #pragma once
 
-// The news commands of the main window, owned by it: "Check News" with the news window, the
-// start-up check for a news item newer than the one read last, and the balloon that tells
-// of it at the "Check News" button.
+// The news commands of the main window: "Check News" with the news window, the start-up check
+// for a news item newer than the one read last, and the balloon that tells of it at the
+// "Check News" button. The branding and the news list stay the window's: each command is
+// given the ones it works with.
 
 #include "branding/BrandingInfo.h"
-#include "news/NewsClient.h"
+#include "net/HttpClient.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
+class QDialog;
 class QWidget;
-class TfrmNews;
 class TMessageBox;
 class TMessageHint;
+
+namespace platform {
+class Launcher;
+}
 
 inline constexpr const char* kNoNewsText = "There's no news for this application!";
 inline constexpr const char* kNewMessageText = "You've Got A Message!";
 
-// Where LastNewsId is kept: the owner's functions, looked at each time they are needed. An
-// empty read gives "" and an empty write stores nothing.
-struct LastNewsIdStore {
-    const std::function<std::string()>& read;
-    const std::function<void(const std::string&)>& write;
+// What the news commands take from the window they serve.
+struct NewsContext {
+    net::HttpClient& http;
+    TMessageBox& messages;
+    // Where LastNewsId is kept. An empty read gives "" and an empty write stores nothing.
+    std::function<std::string()> readLastNewsId = {};
+    std::function<void(const std::string&)> writeLastNewsId = {};
+    // The window's balloon, and the window whose client area holds the "Check News" button.
+    TMessageHint& hint;
+    QWidget* window;
+    // Opens links clicked in a news item.
+    platform::Launcher& launcher;
+    // Shows the news window modally and gives its result; empty: QDialog::exec.
+    std::function<int(QDialog&)> showModal = {};
 };
 
 class TNewsCommands {
 public:
-    // Shows the news window modally and gives its result.
-    using ShowModal = std::function<int(TfrmNews&)>;
+    explicit TNewsCommands(NewsContext context);
 
-    TNewsCommands(net::HttpClient& client, const BrandingInfo& branding, std::vector<std::string>& newsList,
-        TMessageBox& messages, LastNewsIdStore lastNewsId, TMessageHint& hint, QWidget* mainWindow, QWidget* btnNews,
-        ShowModal showModal);
-
-    TNewsClient& Client() { return client_; }
-
-    void btnNewsClick();
+    // "Check News": fills `newsList` with the items of the branding's product and shows them in
+    // the news window, or says there is no news.
+    void btnNewsClick(const BrandingInfo& branding, std::vector<std::string>& newsList);
     // Asks for the newest item and, when its id is above LastNewsId, shows the balloon with
-    // its title. Shows no message box, whatever the outcome.
-    void CheckForNewMessage();
+    // its title at `btnNews`. Shows no message box, whatever the outcome.
+    void CheckForNewMessage(const BrandingInfo& branding, const QWidget& btnNews);
     // The text in the balloon, its pointer on the centre of the "Check News" button.
-    void ShowMessageHint(const std::string& text);
-
-    // Receives the address of a link clicked in a news item.
-    std::function<void(const std::string&)> OnOpenLink;
+    void ShowMessageHint(const std::string& text, const QWidget& btnNews);
 
 private:
-    TNewsClient client_;
-    const BrandingInfo& branding_;
-    std::vector<std::string>& newsList_;
-    TMessageBox& messages_;
-    LastNewsIdStore lastNewsId_;
-    TMessageHint& hint_;
-    QWidget* mainWindow_;
-    QWidget* btnNews_;
-    ShowModal showModal_;
+    NewsContext context_;
 };

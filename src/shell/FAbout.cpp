@@ -1,6 +1,6 @@
 #include "shell/FAbout.h"
 
-#include "shell/FMain.h"
+#include "shell/AppVersion.h"
 #include "ui/Text.h"
 
 #include <QFrame>

@@ -1,42 +1,40 @@
 #include "shell/FMain.h"
 
+#include "branding/BannerPanel.h"
 #include "branding/BrandingFile.h"
 #include "branding/BrandingRotation.h"
 #include "branding/BrandingView.h"
+#include "branding/LinkPanel.h"
 #include "branding/SkinFile.h"
-#include "history/FHistory.h"
-#include "history/HistoryPages.h"
-#include "news/FNews.h"
 #include "news/NewsCommands.h"
 #include "news/StartupChecks.h"
 #include "news/UpdateCheck.h"
 #include "platform/Launcher.h"
 #include "shell/FAbout.h"
-#include "shell/FMainBuild.h"
+#include "shell/MainToolbar.h"
 #include "shell/UUtils.h"
+#include "shell/WelcomePage.h"
 #include "site/FPrepare.h"
 #include "site/FSettings.h"
 #include "site/PagePreparationRun.h"
 #include "site/SettingsFiles.h"
-#include "stats/ListCommands.h"
-#include "stats/Statistics.h"
-#include "text/TextRoutines.h"
-#include "ui/LinkListView.h"
+#include "stats/StatisticsPanel.h"
 #include "ui/MessageHint.h"
+#include "ui/Skin.h"
+#include "ui/StatusBar.h"
 #include "ui/Text.h"
 #include "ui/UnexpectedError.h"
+#include "ui/WindowPlacement.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QDateTime>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <filesystem>
 
@@ -70,33 +68,34 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
     if (!context_.writeLastNewsId)
         context_.writeLastNewsId = [this](const std::string& id) { WriteLastNewsId(context_.programDirectory, id); };
     BuildWindow();
-    statistics_ = std::make_unique<TStatistics>(IdHTTP1, ServerSettings, msgMain,
-        StatisticsView{lvwPages, lblTotalHits, lvwReferers, lblRefersHits, cbxQueryType, cbxRefType, MainStatusPanel},
-        [this] { ProcessPendingEvents(); });
-    listCommands_ = std::make_unique<TListCommands>(
-        msgMain, context_.chooseSaveFile, [this](const std::string& address) { OpenUrl(address, *context_.launcher); },
-        ListCommandsView{lvwPages, lvwReferers, edtPageFilter, lblPageFilter, btnSSelectAll, btnDeleteSeg,
-            bsSkinButton4, btnRevfreshSegments},
-        this);
-    listCommands_->OnShowHistory = [this](const std::string& pageCode, const std::string& url) {
-        ShowHistory({HistoryPage{pageCode, url}});
-    };
-    preparation_ = std::make_unique<TPagePreparation>(
-        IdHTTP1, ServerSettings, msgMain, context_.chooseFolder, context_.programDirectory, this, MainStatusPanel,
-        MainGauge, PageFiles, [this] { ProcessPendingEvents(); }, [this](bool hold) { SetCommandsEnabled(!hold); });
+
+    // The commands that run beside the panels, each given what it needs of the window.
+    preparation_ = std::make_unique<TPagePreparation>(PreparationContext{.client = IdHTTP1,
+        .settings = [this]() -> const ::ServerSettings& { return ServerSettings; },
+        .messages = msgMain,
+        .folderChooser = context_.chooseFolder,
+        .programDirectory = context_.programDirectory,
+        .statusBar = *statusBar_,
+        .parent = this,
+        .pump = [this] { ProcessPendingEvents(); },
+        .holdCommands = [this](bool hold) { SetCommandsEnabled(!hold); }});
     preparation_->SetShowModal([this](TfrmPrepare& window) { return ShowModal(window); });
-    news_ = std::make_unique<TNewsCommands>(IdHTTP1, BrandingInfo, NewsList, msgMain,
-        LastNewsIdStore{context_.readLastNewsId, context_.writeLastNewsId}, *LMDMessageHint1, this, btnNews,
-        [this](TfrmNews& window) { return ShowModal(window); });
-    news_->OnOpenLink = [this](const std::string& address) { OpenContentLink(address); };
+    news_ = std::make_unique<TNewsCommands>(NewsContext{.http = IdHTTP1,
+        .messages = msgMain,
+        .readLastNewsId = context_.readLastNewsId,
+        .writeLastNewsId = context_.writeLastNewsId,
+        .hint = *LMDMessageHint1,
+        .window = this,
+        .launcher = *context_.launcher,
+        .showModal = [this](QDialog& window) { return ShowModal(window); }});
     updates_ = std::make_unique<TUpdateCheck>(IdHTTP1, context_.programDirectory, context_.updateBaseUrl, kAppVersion,
         msgMain, *context_.launcher, [this] { close(); });
     startupChecks_ = std::make_unique<TStartupChecks>(std::vector<TStartupChecks::Step>{
-        [this] { news_->CheckForNewMessage(); },
-        [this] { CheckForUpdate(true); },
+        [this] { news_->CheckForNewMessage(BrandingInfo, *toolbar_->btnNews); },
+        [this] { updates_->CheckForUpdate(true); },
         [this] {
-            if (CheckServer())
-                RefreshPages();
+            if (statistics_->CheckServer())
+                statistics_->RefreshPages();
         },
     });
     IdHTTP1.OnBusyChanged = [this](bool busy) { SetCommandsEnabled(!busy); };
@@ -105,9 +104,87 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
 
 TfrmMain::~TfrmMain() = default;
 
+void TfrmMain::BuildWindow()
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Tallywick"));
+    resize(832, 553);
+    CenterOnScreen(*this);
+    // The skin belongs to the main window, so a reseller's skin replaces it whole and every
+    // window opened from here wears the one in force.
+    setStyleSheet(BuiltInSkin());
+    // Likewise the icon: the windows opened from here show the one in force.
+    setWindowIcon(BuiltInIcon());
+
+    pgcPrinc = new QStackedWidget(this);
+    pgcPrinc->setObjectName(QStringLiteral("pgcPrinc"));
+    // The welcome page and its HTML view come only with a welcome page to show (FormCreate).
+    stsMain = BuildMainPage();
+    pgcPrinc->addWidget(stsMain);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(pgcPrinc);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(100);
+    connect(Timer1, &QTimer::timeout, this, Guarded(this, &TfrmMain::Timer1Timer));
+    LMDMessageHint1 = new TMessageHint(this);
+    LMDMessageHint1->setObjectName(QStringLiteral("LMDMessageHint1"));
+}
+
+// From top to bottom: the toolbar, the banner, the statistics, the links and the status bar.
+QWidget* TfrmMain::BuildMainPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("stsMain"));
+    toolbar_ = new TMainToolbar(page);
+    banner_ = new TBannerPanel(page);
+    banner_->OnImageClick = [this] { imgBannerClick(); };
+    banner_->OnGifClick = [this] { gifBannerClick(); };
+    links_ = new TLinkPanel(*context_.launcher, page);
+    statusBar_ = new TStatusBar(page);
+    // Last, so that Tab reaches the lists after the toolbar, as it always has.
+    statistics_ = new TStatisticsPanel({.http = IdHTTP1,
+                                           .settings = [this]() -> const ::ServerSettings& { return ServerSettings; },
+                                           .messages = msgMain,
+                                           .statusBar = *statusBar_,
+                                           .launcher = *context_.launcher,
+                                           .chooseSaveFile = context_.chooseSaveFile,
+                                           .showModal = [this](QDialog& dialog) { return ShowModal(dialog); },
+                                           .clock = context_.clock,
+                                           .timeZone = context_.timeZone,
+                                           .processPendingEvents = [this] { ProcessPendingEvents(); }},
+        page);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(toolbar_);
+    layout->addWidget(banner_);
+    layout->addWidget(statistics_, 1);
+    layout->addWidget(links_);
+    layout->addWidget(statusBar_);
+    WireToolbar();
+    return page;
+}
+
+void TfrmMain::WireToolbar()
+{
+    connect(toolbar_->btnSimple, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnSimpleClick));
+    connect(
+        toolbar_->btnPrepareWebPages, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnPrepareWebPagesClick));
+    connect(toolbar_->btnMakeMoney, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnMakeMoneyClick));
+    connect(toolbar_->btnAbout, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnAboutClick));
+    connect(toolbar_->btnNews, &QToolButton::clicked, this, Guarded(this, &TfrmMain::btnNewsClick));
+    connect(toolbar_->bsSkinSpeedButton1, &QToolButton::clicked, this, Guarded(this, &TfrmMain::btnUpdateClick));
+    connect(toolbar_->bsSkinSpeedButton2, &QToolButton::clicked, this, Guarded(this, &TfrmMain::btnHelpClick));
+}
+
 void TfrmMain::FormCreate()
 {
-    gifBanner->setGeometry(imgBanner->geometry());
+    banner_->gifBanner->setGeometry(banner_->imgBanner->geometry());
     LoadBranding();
     if (!context_.welcomeText.empty())
         WelcomeText = context_.welcomeText;
@@ -115,8 +192,10 @@ void TfrmMain::FormCreate()
     if (WelcomeText.empty()) {
         Timer1->start();
     } else {
-        stsWelcome = BuildWelcomePage();
-        pgcPrinc->insertWidget(0, stsWelcome);
+        welcome_ = new TWelcomePage(
+            *this, [this](const std::string& address) { OpenContentLink(address, *context_.launcher); });
+        connect(welcome_->bsSkinButton1, &QPushButton::clicked, this, Guarded(this, &TfrmMain::bsSkinButton1Click));
+        pgcPrinc->insertWidget(0, welcome_);
     }
     NewsList.clear();
     LoadServerSettings();
@@ -140,10 +219,8 @@ void TfrmMain::FormShow()
         ProcessPendingEvents();
     }
     pgcPrinc->setCurrentIndex(0);
-    if (stsWelcome) {
-        prfWelcome->setHtml(ToDisplay(WelcomeText));
-        prfWelcome->setFocus();
-    }
+    if (welcome_)
+        welcome_->ShowWelcome(WelcomeText);
     CenterBannerViews();
 }
 
@@ -161,9 +238,7 @@ void TfrmMain::FormResize()
 void TfrmMain::CenterBannerViews()
 {
     // The panel's layout has not run yet before the first show; its width follows the window.
-    const int panelWidth = panBanner->isVisible() ? panBanner->width() : width();
-    for (QLabel* view : {imgBanner, gifBanner})
-        view->move(panelWidth / 2 - view->width() / 2, panBanner->height() / 2 - view->height() / 2);
+    banner_->CenterViews(banner_->isVisible() ? banner_->width() : width());
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event)
@@ -229,8 +304,8 @@ void TfrmMain::LoadBranding()
     const BrandingText branding = ReadBrandingText(BrandingLines(file->plain));
     BrandingInfo = branding.BrandingInfo;
     setWindowTitle(ToDisplay(BrandingInfo.ApplicationName + " v" + kAppVersion));
-    btnNews->setVisible(NewsButtonVisible(BrandingInfo));
-    btnMakeMoney->setText(ToDisplay(MakeMoneyCaption(BrandingInfo)));
+    toolbar_->btnNews->setVisible(NewsButtonVisible(BrandingInfo));
+    toolbar_->btnMakeMoney->setText(ToDisplay(MakeMoneyCaption(BrandingInfo)));
     SetUpRotation(branding);
 }
 
@@ -246,20 +321,16 @@ void TfrmMain::SetUpRotation(const BrandingText& branding)
     SecondLinkCaption = picked.SecondLinkCaption;
     SecondLinkUrl = picked.SecondLinkUrl;
 
-    if (!BannerUrl.empty()) {
-        imgBanner->setCursor(Qt::PointingHandCursor);
-        gifBanner->setCursor(Qt::PointingHandCursor);
-    }
+    banner_->SetClickable(!BannerUrl.empty());
     // The banner file is read where it lies; its display name only tells the picture format.
     if (BannerImageName.empty()
-        || !ShowBannerPicture({panBanner, imgBanner, gifBanner},
-            InProgramDirectory(folder, BannerFileName(picked.bannerNumber)),
+        || !banner_->ShowPicture(InProgramDirectory(folder, BannerFileName(picked.bannerNumber)),
             InProgramDirectory(folder, BannerDisplayName(BannerImageName))))
-        panBanner->hide();
+        banner_->hide();
 
-    panLinks->setVisible(!FirstLinkCaption.empty());
-    SetLink(lblLink1URL, FirstLinkCaption, FirstLinkUrl);
-    SetLink(lblLink2URL, SecondLinkCaption, SecondLinkUrl);
+    links_->setVisible(!FirstLinkCaption.empty());
+    TLinkPanel::SetLink(*links_->lblLink1URL, FirstLinkCaption, FirstLinkUrl);
+    TLinkPanel::SetLink(*links_->lblLink2URL, SecondLinkCaption, SecondLinkUrl);
 
     if (const std::optional<QString> skin = LoadSkinStyleSheet(InProgramDirectory(folder, kSkinFileName)))
         setStyleSheet(*skin);
@@ -270,12 +341,12 @@ void TfrmMain::SetUpRotation(const BrandingText& branding)
 
 void TfrmMain::btnUpdateClick()
 {
-    CheckForUpdate(false);
+    updates_->CheckForUpdate(false);
 }
 
 void TfrmMain::btnNewsClick()
 {
-    news_->btnNewsClick();
+    news_->btnNewsClick(BrandingInfo, NewsList);
 }
 
 void TfrmMain::Timer1Timer()
@@ -314,128 +385,13 @@ const std::string& TfrmMain::SettingsDirectory() const
 
 void TfrmMain::btnPrepareWebPagesClick()
 {
-    preparation_->Run();
-}
-std::string TfrmMain::GetIncludePath()
-{
-    return preparation_->GetIncludePath();
-}
-void TfrmMain::CollectPageFiles(const std::string& folder, bool subFolders)
-{
-    preparation_->CollectPageFiles(folder, subFolders);
-}
-
-bool TfrmMain::CheckServer()
-{
-    return statistics_->CheckServer();
-}
-bool TfrmMain::RefreshPages()
-{
-    return statistics_->RefreshPages();
-}
-bool TfrmMain::FillPageList(const std::string& answer)
-{
-    return statistics_->FillPageList(answer);
-}
-bool TfrmMain::LoadReferers(int queryType, int refererType, const std::string& pageCode)
-{
-    return statistics_->LoadReferers(queryType, refererType, pageCode);
-}
-bool TfrmMain::FillRefererList(const std::string& answer)
-{
-    return statistics_->FillRefererList(answer);
-}
-bool TfrmMain::DeletePages(const std::string& deleteList)
-{
-    return statistics_->DeletePages(deleteList);
-}
-void TfrmMain::CheckForUpdate(bool Silent)
-{
-    updates_->CheckForUpdate(Silent);
-}
-void TfrmMain::ShowMessageHint(const std::string& text)
-{
-    news_->ShowMessageHint(text);
-}
-void TfrmMain::btnRevfreshSegmentsClick()
-{
-    statistics_->btnRevfreshSegmentsClick();
-}
-void TfrmMain::btnSSelectAllClick()
-{
-    statistics_->btnSSelectAllClick();
-}
-void TfrmMain::btnSClearAllClick()
-{
-    statistics_->btnSClearAllClick();
-}
-void TfrmMain::lvwPagesSelectItem(int row, bool selected)
-{
-    statistics_->lvwPagesSelectItem(row, selected);
-}
-void TfrmMain::cbxQueryTypeChange()
-{
-    statistics_->cbxQueryTypeChange();
-}
-void TfrmMain::cbxRefTypeChange()
-{
-    statistics_->cbxRefTypeChange();
-}
-void TfrmMain::btnDeleteSegClick()
-{
-    statistics_->btnDeleteSegClick();
-}
-void TfrmMain::bsSkinButton4Click()
-{
-    statistics_->bsSkinButton4Click();
-}
-void TfrmMain::edtPageFilterChange()
-{
-    listCommands_->edtPageFilterChange();
-}
-void TfrmMain::lvwPagesContextPopup(const QPoint& position)
-{
-    listCommands_->lvwPagesContextPopup(position);
-}
-void TfrmMain::lvwReferersContextPopup(const QPoint& position)
-{
-    listCommands_->lvwReferersContextPopup(position);
-}
-
-void TfrmMain::btnHistoryClick()
-{
-    ShowHistory(PagesForHistory(*lvwPages));
-}
-void TfrmMain::ShowHistory(const std::vector<HistoryPage>& pages)
-{
-    TfrmHistory window(pages,
-        {&IdHTTP1, ServerSettings.siteUrl, &msgMain, context_.chooseSaveFile, context_.clock,
-            TimeZoneNamed(context_.timeZone)},
-        this);
-    ShowModal(window);
+    preparation_->Run(PageFiles);
 }
 
 void TfrmMain::SetCommandsEnabled(bool enabled)
 {
-    for (QWidget* command :
-        std::initializer_list<QWidget*>{btnSimple, btnPrepareWebPages, btnNews, bsSkinSpeedButton1, btnSSelectAll,
-            btnSClearAll, btnDeleteSeg, bsSkinButton4, btnRevfreshSegments, btnHistory, cbxQueryType, cbxRefType})
-        command->setEnabled(enabled);
-    // The page list keeps its focus; it only refuses to move its selection.
-    lvwPages->SetBusy(!enabled);
-    if (listCommands_)
-        listCommands_->SetCommandsEnabled(enabled);
-}
-
-void TfrmMain::OpenContentLink(const std::string& address)
-{
-    if (IsWebOrMailAddress(address))
-        OpenUrl(address, *context_.launcher);
-}
-
-void TfrmMain::OpenLinkLabel(const QLabel* label)
-{
-    context_.launcher->ShellOpen(LinkAddress(*label));
+    toolbar_->SetCommandsEnabled(enabled);
+    statistics_->SetCommandsEnabled(enabled);
 }
 
 int TfrmMain::ShowModal(QDialog& dialog)

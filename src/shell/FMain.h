@@ -1,7 +1,9 @@
 #pragma once
 
-// The main window: its two pages, its state, and the table of what each command runs.
-// The work of each command lives in its own folder; this file only wires it up.
+// The main window: its two pages, the state it keeps for the run, and which part of it does
+// what. Each part builds and wires its own controls: the toolbar, the banner, the statistics,
+// the links, the status bar and the welcome page. The window puts them together, keeps the
+// state the commands share, and routes the commands that need that state.
 
 #include "branding/BrandingInfo.h"
 #include "net/HttpClient.h"
@@ -16,26 +18,20 @@
 #include <string>
 #include <vector>
 
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QSplitter;
+class QDialog;
 class QStackedWidget;
-class QTextBrowser;
 class QTimer;
-class QToolButton;
-class TLinkListView;
-class TListCommands;
+class TBannerPanel;
+class TLinkPanel;
+class TMainToolbar;
 class TMessageHint;
 class TNewsCommands;
-class TStartupChecks;
-class TStatistics;
-struct HistoryPage;
 class TPagePreparation;
+class TStartupChecks;
+class TStatisticsPanel;
+class TStatusBar;
 class TUpdateCheck;
+class TWelcomePage;
 struct BrandingText;
 
 class TfrmMain : public QWidget {
@@ -44,62 +40,30 @@ public:
     explicit TfrmMain(AppContext context, QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    // State kept for the whole run.
+    // State kept for the whole run; the window's handlers change it.
     ::BrandingInfo BrandingInfo;
     std::string WelcomeText, BannerUrl, BannerImageName, FirstLinkCaption, FirstLinkUrl, SecondLinkCaption,
         SecondLinkUrl, IconFileName;
     ::ServerSettings ServerSettings;
     std::vector<std::string> NewsList;
     std::vector<std::string> PageFiles;
-
-    // Pages.
-    QStackedWidget* pgcPrinc;
-    // The welcome page's controls exist only while there is a welcome page to show.
-    QWidget* stsWelcome = nullptr;
-    QWidget* stsMain;
-    QTextBrowser* prfWelcome = nullptr;
-    QPushButton* bsSkinButton1 = nullptr;
-    // Toolbar.
-    QPushButton* btnSimple;
-    QPushButton* btnPrepareWebPages;
-    QPushButton* btnMakeMoney;
-    QPushButton* btnAbout;
-    QToolButton* btnNews;
-    QToolButton* bsSkinSpeedButton1;
-    QToolButton* bsSkinSpeedButton2;
-    // Banner.
-    QFrame* panBanner;
-    QLabel* imgBanner;
-    QLabel* gifBanner;
-    // Statistics.
-    QLineEdit* edtPageFilter;
-    QLabel* lblPageFilter;
-    TLinkListView* lvwPages;
-    QPushButton* btnSSelectAll;
-    QPushButton* btnSClearAll;
-    QPushButton* btnDeleteSeg;
-    QPushButton* bsSkinButton4;
-    QPushButton* btnRevfreshSegments;
-    QPushButton* btnHistory;
-    QLabel* lblTotalHits;
-    QSplitter* splitter;
-    TLinkListView* lvwReferers;
-    QComboBox* cbxQueryType;
-    QComboBox* cbxRefType;
-    QLabel* lblRefersHits;
-    // Links and status bar.
-    QFrame* panLinks;
-    QLabel* lblLink1URL;
-    QLabel* lblLink2URL;
-    QLabel* MainStatusPanel;
-    QProgressBar* MainGauge;
+    // Every message of the program is shown through it.
+    TMessageBox msgMain;
+    // The one HTTP client, shared by every window.
+    net::HttpClient IdHTTP1;
+    // Runs the deferred start-up checks once, 100 ms after it is enabled.
     QTimer* Timer1;
+    // The balloon that tells of unread news at "Check News".
     TMessageHint* LMDMessageHint1;
 
-    TMessageBox msgMain;
-    net::HttpClient IdHTTP1;
-
-    const AppContext& Context() const { return context_; }
+    // The parts of the main page, each with its own controls.
+    TMainToolbar& Toolbar() { return *toolbar_; }
+    TBannerPanel& Banner() { return *banner_; }
+    TStatisticsPanel& Statistics() { return *statistics_; }
+    TLinkPanel& Links() { return *links_; }
+    TStatusBar& StatusBar() { return *statusBar_; }
+    // The welcome page, when the window opened on one.
+    TWelcomePage* Welcome() { return welcome_; }
 
     // Handlers, by the control and event they belong to.
     void FormCreate();
@@ -115,19 +79,6 @@ public:
     void Timer1Timer();
     void btnSimpleClick();
     void btnPrepareWebPagesClick();
-    void btnRevfreshSegmentsClick();
-    void btnSSelectAllClick();
-    void btnSClearAllClick();
-    void lvwPagesSelectItem(int row, bool selected);
-    void cbxQueryTypeChange();
-    void cbxRefTypeChange();
-    void btnDeleteSegClick();
-    void bsSkinButton4Click();
-    void edtPageFilterChange();
-    void lvwPagesContextPopup(const QPoint& position);
-    void lvwReferersContextPopup(const QPoint& position);
-    void btnHistoryClick();
-
     void imgBannerClick();
     void gifBannerClick();
 
@@ -138,27 +89,6 @@ public:
     void SaveServerSettings();
     // Where hsettings.dat and config.php are read and written.
     const std::string& SettingsDirectory() const;
-
-    // Web page preparation.
-    std::string GetIncludePath();
-    void CollectPageFiles(const std::string& folder, bool subFolders);
-
-    // Hit statistics.
-    bool CheckServer();
-    bool RefreshPages();
-    bool FillPageList(const std::string& answer);
-    bool LoadReferers(int queryType, int refererType, const std::string& pageCode);
-    bool FillRefererList(const std::string& answer);
-    bool DeletePages(const std::string& deleteList);
-    // The History window over these pages, or over the whole site when none are given.
-    void ShowHistory(const std::vector<HistoryPage>& pages);
-
-    // Filtering, copying and exporting the lists, their menus and keys.
-    TListCommands& ListCommands() { return *listCommands_; }
-
-    // News and updates.
-    void CheckForUpdate(bool Silent);
-    void ShowMessageHint(const std::string& text);
 
     // Holds back every command that could start a request or a run, and gives them back.
     void SetCommandsEnabled(bool enabled);
@@ -171,21 +101,22 @@ protected:
 private:
     void BuildWindow();
     QWidget* BuildMainPage();
-    QWidget* BuildStatisticsArea();
-    QWidget* BuildWelcomePage();
+    void WireToolbar();
     void CenterBannerViews();
     // The welcome page, banner and link picks, the skin and the icon of a branded start.
     void SetUpRotation(const BrandingText& branding);
-    void OpenLinkLabel(const QLabel* label);
-    // A link clicked on the welcome page or in a news item: to the browser, when it is one
-    // the browser should have.
-    void OpenContentLink(const std::string& address);
-    int ShowModal(class QDialog& dialog);
+    int ShowModal(QDialog& dialog);
     void ProcessPendingEvents();
 
     AppContext context_;
-    std::unique_ptr<TStatistics> statistics_;
-    std::unique_ptr<TListCommands> listCommands_;
+    QStackedWidget* pgcPrinc;
+    QWidget* stsMain;
+    TWelcomePage* welcome_ = nullptr; // built only for a welcome page to show
+    TMainToolbar* toolbar_;
+    TBannerPanel* banner_;
+    TStatisticsPanel* statistics_;
+    TLinkPanel* links_;
+    TStatusBar* statusBar_;
     std::unique_ptr<TPagePreparation> preparation_;
     std::unique_ptr<TNewsCommands> news_;
     std::unique_ptr<TUpdateCheck> updates_;

@@ -13,3 +13,8 @@ bool OpenUrl(const std::string& address, platform::Launcher& launcher)
     launcher.StartDetached(browser, {address});
     return true;
 }
+
+bool OpenContentLink(const std::string& address, platform::Launcher& launcher)
+{
+    return IsWebOrMailAddress(address) && OpenUrl(address, launcher);
+}

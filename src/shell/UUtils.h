@@ -17,3 +17,7 @@ class Launcher;
 // Opens the address in the web browser. False only when no browser is registered; the
 // address is the browser's only argument and the browser is not waited for.
 bool OpenUrl(const std::string& address, platform::Launcher& launcher);
+// Opens an address clicked in content a server sent (a welcome page, a news item) in the web
+// browser when it is a web or mail address, which is all the browser should be given; false,
+// with nothing started, for anything else.
+bool OpenContentLink(const std::string& address, platform::Launcher& launcher);

@@ -5,12 +5,11 @@
 #include "site/PageFile.h"
 #include "site/PagePreparation.h"
 #include "ui/MessageBox.h"
+#include "ui/StatusBar.h"
 #include "ui/Text.h"
 
 #include <QCheckBox>
-#include <QLabel>
 #include <QLineEdit>
-#include <QProgressBar>
 
 #include <optional>
 #include <stdexcept>
@@ -77,45 +76,41 @@ std::string LeftAloneMessage(
 
 } // namespace
 
-TPagePreparation::TPagePreparation(net::HttpClient& client, const ServerSettings& settings, TMessageBox& messages,
-    FolderChooser folderChooser, std::string programDirectory, QWidget* parent, QLabel* statusPanel,
-    QProgressBar* gauge, std::vector<std::string>& pageFiles, Pump pump, HoldCommands holdCommands)
-    : client_(client),
-      settings_(settings),
-      messages_(messages),
-      folderChooser_(std::move(folderChooser)),
-      programDirectory_(std::move(programDirectory)),
-      parent_(parent),
-      statusPanel_(statusPanel),
-      gauge_(gauge),
-      pageFiles_(pageFiles),
-      pump_(std::move(pump)),
-      holdCommands_(std::move(holdCommands)),
+TPagePreparation::TPagePreparation(PreparationContext context)
+    : client_(context.client),
+      settings_(std::move(context.settings)),
+      messages_(context.messages),
+      folderChooser_(std::move(context.folderChooser)),
+      programDirectory_(std::move(context.programDirectory)),
+      parent_(context.parent),
+      statusBar_(context.statusBar),
+      pump_(std::move(context.pump)),
+      holdCommands_(std::move(context.holdCommands)),
       showModal_([](TfrmPrepare& window) { return window.exec(); })
 { }
 
 std::string TPagePreparation::GetIncludePath()
 {
     std::string body;
-    if (!net::HttpGetText(client_, settings_.siteUrl + "/showmainpath.php", body))
+    if (!net::HttpGetText(client_, settings_().siteUrl + "/showmainpath.php", body))
         return {};
     return body;
 }
 
-void TPagePreparation::CollectPageFiles(const std::string& folder, bool subFolders)
+void TPagePreparation::CollectPageFiles(const std::string& folder, bool subFolders, std::vector<std::string>& pageFiles)
 {
     std::vector<std::string> pages = FindPagesAndRemoveLeftovers(folder, subFolders);
-    pageFiles_.insert(pageFiles_.end(), std::make_move_iterator(pages.begin()), std::make_move_iterator(pages.end()));
+    pageFiles.insert(pageFiles.end(), std::make_move_iterator(pages.begin()), std::make_move_iterator(pages.end()));
 }
 
-void TPagePreparation::Run()
+void TPagePreparation::Run(std::vector<std::string>& pageFiles)
 {
     // Events handled while we wait or write could press the button again.
     if (running_)
         return;
     Running running(running_);
 
-    pageFiles_.clear();
+    pageFiles.clear();
     const std::optional<std::string> includePath = IncludePathFromAnswer(GetIncludePath());
     if (!includePath) {
         messages_.Show("There is a problem to get the Code to Insert, please verify your settings.",
@@ -129,10 +124,11 @@ void TPagePreparation::Run()
     window.edtCode->setCursorPosition(0);
     if (showModal_(window) != QDialog::Accepted)
         return;
-    PreparePages(*includePath, window.Folder(), window.chkSubFolders->isChecked());
+    PreparePages(*includePath, window.Folder(), window.chkSubFolders->isChecked(), pageFiles);
 }
 
-void TPagePreparation::PreparePages(const std::string& includePath, const std::string& folder, bool subFolders)
+void TPagePreparation::PreparePages(
+    const std::string& includePath, const std::string& folder, bool subFolders, std::vector<std::string>& pageFiles)
 {
     CommandsHeld held(holdCommands_);
     auto pump = [this] {
@@ -140,20 +136,18 @@ void TPagePreparation::PreparePages(const std::string& includePath, const std::s
             pump_();
     };
 
-    statusPanel_->setText(QStringLiteral("Preparing Pages..."));
+    statusBar_.SetText(QStringLiteral("Preparing Pages..."));
     pump();
-    CollectPageFiles(folder, subFolders);
+    CollectPageFiles(folder, subFolders, pageFiles);
 
-    const int count = static_cast<int>(pageFiles_.size());
-    // A bar whose maximum is 0 would show the endless busy animation: keep it still instead.
-    gauge_->setRange(0, count > 0 ? count : 1);
-    gauge_->setValue(0);
+    const int count = static_cast<int>(pageFiles.size());
+    statusBar_.StartProgress(count);
     int written = 0;
     std::vector<std::string> leftAlone;
     for (int n = 1; n <= count; ++n) {
-        gauge_->setValue(n);
+        statusBar_.SetProgress(n);
         pump();
-        const std::string& page = pageFiles_[static_cast<size_t>(n - 1)];
+        const std::string& page = pageFiles[static_cast<size_t>(n - 1)];
         const PageFileResult result = PreparePageFile(page, includePath);
         if (!result.error.empty())
             throw std::runtime_error(result.error);
@@ -163,7 +157,7 @@ void TPagePreparation::PreparePages(const std::string& includePath, const std::s
             ++written;
     }
 
-    statusPanel_->setText(QStringLiteral("Process Completed: %1 files modified").arg(written));
+    statusBar_.SetText(QStringLiteral("Process Completed: %1 files modified").arg(written));
     pump();
     if (!leftAlone.empty())
         messages_.Show(LeftAloneMessage(leftAlone, folder, includePath), MessageKind::Information, MessageButtons::Ok);

@@ -1,10 +1,9 @@
-// The lists' keys, and what a running request holds back.
+// The lists' keys.
 #include "stats/ListCommands.h"
 
 #include "ui/LinkListView.h"
 #include "ui/UnexpectedError.h"
 
-#include <QAbstractItemModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,10 +17,6 @@ TListCommands::TListCommands(TMessageBox& messages, SaveFileChooser chooseSaveFi
       view_(view),
       dialogParent_(dialogParent)
 {
-    // A fill replaces the rows and a filter or a sort rearranges them: the count follows both.
-    const QAbstractItemModel* pages = view_.lvwPages->model();
-    connect(pages, &QAbstractItemModel::modelReset, this, [this] { RunGuarded([this] { ShowFilterState(); }); });
-    connect(pages, &QAbstractItemModel::layoutChanged, this, [this] { RunGuarded([this] { ShowFilterState(); }); });
     InstallKeys();
 }
 
@@ -73,10 +68,4 @@ bool TListCommands::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return false;
-}
-
-void TListCommands::SetCommandsEnabled(bool enabled)
-{
-    commandsEnabled_ = enabled;
-    ShowDeleteAllState();
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-// What a site owner does with the statistics lists beyond the server's commands: filtering the
-// page list, copying rows, exporting a list to a CSV file, the lists' context menus and their
-// keys. The main window owns one and routes its handlers here; the widgets stay the window's.
+// What a site owner does with the statistics lists beyond the server's commands: copying rows,
+// exporting a list to a CSV file, the lists' context menus and their keys. The statistics
+// panel owns one over its own controls.
 
 #include "ui/SaveFileChooser.h"
 
@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-class QLabel;
 class QLineEdit;
 class QMenu;
 class QPoint;
@@ -25,16 +24,13 @@ class TMessageBox;
 struct ListCommandsView {
     TLinkListView* lvwPages;
     TLinkListView* lvwReferers;
+    // Where Ctrl+F goes and Escape clears.
     QLineEdit* edtPageFilter;
-    QLabel* lblPageFilter;
-    // The page list's commands, which the keys press and the filter holds back.
+    // The page list's commands, which the keys press.
     QPushButton* btnSSelectAll;
     QPushButton* btnDeleteSeg;
-    QPushButton* bsSkinButton4;
     QPushButton* btnRevfreshSegments;
 };
-
-inline constexpr const char* kClearFilterToDeleteAllText = "Clear the filter to delete all pages.";
 
 class TListCommands : public QObject {
 public:
@@ -45,9 +41,6 @@ public:
     // Opens the history of a page, given its code and URL. While it is empty the page menu
     // offers no "History".
     std::function<void(const std::string& pageCode, const std::string& url)> OnShowHistory;
-
-    // The filter field changed: show the matching pages at once.
-    void edtPageFilterChange();
 
     // The rows Copy takes from the page list: the selected ones, or, when none is selected,
     // the checked ones shown.
@@ -65,17 +58,14 @@ public:
     void lvwPagesContextPopup(const QPoint& position);
     void lvwReferersContextPopup(const QPoint& position);
 
-    // Requests hold back the commands that could start another one; Delete All also stays
-    // disabled while the filter hides pages.
-    void SetCommandsEnabled(bool enabled);
+    // While a request runs, the menus offer nothing that would start another one.
+    void SetCommandsEnabled(bool enabled) { commandsEnabled_ = enabled; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void InstallKeys();
-    void ShowFilterState();
-    void ShowDeleteAllState();
     void CopyRows(const TLinkListView& list, const std::vector<int>& rows);
     void CopyRowsOr(const TLinkListView& list, const std::vector<int>& rows, const std::string& rowText);
     void Export(const TLinkListView& list, const char* suggestedName, std::vector<int> integerColumns);

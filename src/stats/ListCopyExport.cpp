@@ -1,6 +1,7 @@
 // Rows out of the lists: copied for a spreadsheet, or exported to a CSV file.
 #include "stats/ListCommands.h"
 
+#include "stats/StatisticsAnswer.h"
 #include "ui/LinkListView.h"
 #include "ui/ListText.h"
 #include "ui/MessageBox.h"
@@ -12,13 +13,6 @@
 
 #include <filesystem>
 #include <numeric>
-
-namespace {
-
-constexpr int kPageHitsColumn = 1;
-constexpr int kRefererHitsColumn = 3;
-
-} // namespace
 
 std::vector<int> TListCommands::PageRowsToCopy() const
 {
@@ -50,19 +44,20 @@ void TListCommands::CopyRows(const TLinkListView& list, const std::vector<int>& 
 
 void TListCommands::ExportPages()
 {
-    Export(*view_.lvwPages, "pages.csv", {kPageHitsColumn});
+    Export(*view_.lvwPages, "pages.csv", {static_cast<int>(PageCell::Hits)});
 }
 
 void TListCommands::ExportReferers()
 {
-    Export(*view_.lvwReferers, "referers.csv", {kRefererHitsColumn});
+    Export(*view_.lvwReferers, "referers.csv", {static_cast<int>(RefererCell::Hits)});
 }
 
 void TListCommands::Export(const TLinkListView& list, const char* suggestedName, std::vector<int> integerColumns)
 {
     const std::filesystem::path folder = exportFolder_.empty() ? QDir::homePath().toStdString() : exportFolder_;
+    // The dialog opens over the window the lists are in.
     const std::optional<std::string> path = ExportToChosenFile(
-        chooseSaveFile_, dialogParent_, (folder / suggestedName).string(),
+        chooseSaveFile_, dialogParent_->window(), (folder / suggestedName).string(),
         [&] {
             // The rows as they are now: a request may have refilled the list while the dialog was open.
             std::vector<int> rows(static_cast<size_t>(list.RowCount()));

@@ -2,6 +2,7 @@
 #include "stats/ListCommands.h"
 
 #include "stats/RowAddresses.h"
+#include "stats/StatisticsAnswer.h"
 #include "text/TextRoutines.h"
 #include "ui/LinkListView.h"
 #include "ui/ListText.h"
@@ -13,10 +14,6 @@
 #include <QMenu>
 
 namespace {
-
-constexpr int kUrlColumn = 0;
-constexpr int kPageCodeColumn = 2;
-constexpr int kDomainColumn = 0;
 
 template <class Work> void AddAction(QMenu& menu, const QString& text, Work work)
 {
@@ -38,8 +35,8 @@ std::unique_ptr<QMenu> TListCommands::PageMenu(std::optional<int> row)
     // refill the list.
     std::string rowText;
     if (row) {
-        const std::string url(pages.Cell(*row, kUrlColumn));
-        const std::string pageCode(pages.Cell(*row, kPageCodeColumn));
+        const std::string url(pages.Cell(*row, PageCell::Url));
+        const std::string pageCode(pages.Cell(*row, PageCell::PageCode));
         rowText = ListText(pages, std::vector<int>{*row}, ListTextFormat::TabSeparated);
         if (IsWebAddress(url))
             AddAction(*menu, QStringLiteral("Open Page"), [this, url] { openUrl_(url); });
@@ -64,7 +61,7 @@ std::unique_ptr<QMenu> TListCommands::RefererMenu(std::optional<int> row)
     std::string rowText;
     if (row) {
         rowText = ListText(referers, std::vector<int>{*row}, ListTextFormat::TabSeparated);
-        if (const std::optional<std::string> site = SiteAddressOf(referers.Cell(*row, kDomainColumn))) {
+        if (const std::optional<std::string> site = SiteAddressOf(referers.Cell(*row, RefererCell::Domain))) {
             AddAction(*menu, QStringLiteral("Open Site"), [this, address = *site] { openUrl_(address); });
             menu->addSeparator();
         }

@@ -1,46 +1,31 @@
-// The filter of the page list: which pages it shows, how many of how many, and Delete All,
-// which would delete the hidden pages too.
-#include "stats/ListCommands.h"
+// The filter of the page list: which pages it shows, and how many of how many.
+#include "stats/StatisticsPanel.h"
 
 #include "text/TextRoutines.h"
 #include "ui/LinkListView.h"
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 #include <cstdint>
 
-namespace {
-
-constexpr int kHitsColumn = 1;
-
-} // namespace
-
-void TListCommands::edtPageFilterChange()
+void TStatisticsPanel::edtPageFilterChange()
 {
-    view_.lvwPages->SetFilter(view_.edtPageFilter->text());
+    lvwPages->SetFilter(edtPageFilter->text());
 }
 
-void TListCommands::ShowFilterState()
+void TStatisticsPanel::ShowFilterState()
 {
-    const TLinkListView& pages = *view_.lvwPages;
-    const int shown = pages.RowCount();
-    const int total = pages.TotalRowCount();
+    const int shown = lvwPages->RowCount();
+    const int total = lvwPages->TotalRowCount();
     if (shown < total) {
         std::int64_t hits = 0;
         for (int row = 0; row < shown; ++row)
-            hits += Int32OrZero(pages.Cell(row, kHitsColumn));
-        view_.lblPageFilter->setText(QStringLiteral("%1 of %2 pages, %3 hits").arg(shown).arg(total).arg(hits));
+            hits += Int32OrZero(lvwPages->Cell(row, PageCell::Hits));
+        lblPageFilter->setText(QStringLiteral("%1 of %2 pages, %3 hits").arg(shown).arg(total).arg(hits));
     } else {
-        view_.lblPageFilter->clear();
+        lblPageFilter->clear();
     }
-    ShowDeleteAllState();
-}
-
-void TListCommands::ShowDeleteAllState()
-{
-    const bool hidesPages = view_.lvwPages->RowCount() < view_.lvwPages->TotalRowCount();
-    view_.bsSkinButton4->setEnabled(commandsEnabled_ && !hidesPages);
-    view_.bsSkinButton4->setToolTip(hidesPages ? QString::fromLatin1(kClearFilterToDeleteAllText) : QString());
+    // Delete All follows whether the filter hides pages.
+    ShowCommandStates();
 }

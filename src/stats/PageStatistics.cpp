@@ -1,42 +1,41 @@
 // The page list: the server check, loading the list, and the check-box commands.
-#include "stats/CounterErrors.h"
-#include "stats/Statistics.h"
-#include "stats/StatisticsAnswer.h"
+#include "stats/StatisticsPanel.h"
 #include "ui/LinkListView.h"
+#include "ui/StatusBar.h"
 
 #include <QLabel>
 
-bool TStatistics::CheckServer()
+bool TStatisticsPanel::CheckServer()
 {
-    const std::string answer = PostAction("1", {});
+    const CounterCheck check = CheckCounter(context_.http, SiteUrl());
     // The counter's own error words say what the owner can fix; any other failure stays silent.
-    if (const char* problem = CounterErrorText(answer))
-        view_.MainStatusPanel->setText(QString::fromUtf8(problem));
-    return answer == "OK";
+    if (check.problem)
+        context_.statusBar.SetText(QString::fromUtf8(check.problem));
+    return check.ok;
 }
 
-bool TStatistics::RefreshPages()
+bool TStatisticsPanel::RefreshPages()
 {
-    return LoadList("3", {}, [this](const std::string& answer) { return FillPageList(answer); });
+    return LoadList([this] { return RequestPageList(context_.http, SiteUrl()); }, *lvwPages, *lblTotalHits);
 }
 
-bool TStatistics::FillPageList(const std::string& answer)
+bool TStatisticsPanel::FillPageList(const std::string& answer)
 {
-    return ShowAnswer(ReadPageListAnswer(answer), view_.lvwPages, view_.lblTotalHits);
+    return ShowAnswer(ReadPageListAnswer(answer), *lvwPages, *lblTotalHits);
 }
 
-void TStatistics::btnRevfreshSegmentsClick()
+void TStatisticsPanel::btnRevfreshSegmentsClick()
 {
     if (CheckServer())
         RefreshPages();
 }
 
-void TStatistics::btnSSelectAllClick()
+void TStatisticsPanel::btnSSelectAllClick()
 {
-    view_.lvwPages->SetAllChecked(true);
+    lvwPages->SetAllChecked(true);
 }
 
-void TStatistics::btnSClearAllClick()
+void TStatisticsPanel::btnSClearAllClick()
 {
-    view_.lvwPages->SetAllChecked(false);
+    lvwPages->SetAllChecked(false);
 }

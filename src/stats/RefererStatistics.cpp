@@ -1,44 +1,46 @@
 // The referers of the page selected in the page list.
-#include "stats/Statistics.h"
-#include "stats/StatisticsAnswer.h"
+#include "counter/CounterErrors.h"
+#include "stats/StatisticsPanel.h"
 #include "ui/LinkListView.h"
 #include "ui/MessageBox.h"
 
 #include <QComboBox>
 
-bool TStatistics::LoadReferers(int queryType, int refererType, const std::string& pageCode)
+bool TStatisticsPanel::LoadReferers(int queryType, int refererType, const std::string& pageCode)
 {
-    return LoadList("4",
-        {{"querytype", std::to_string(queryType)}, {"reftype", std::to_string(refererType + 1)}, {"pagecod", pageCode}},
-        [this](const std::string& answer) { return FillRefererList(answer); });
+    return LoadList(
+        [&] {
+            return RequestReferers(context_.http, SiteUrl(), {queryType, refererType, pageCode});
+        },
+        *lvwReferers, *lblRefersHits);
 }
 
-bool TStatistics::FillRefererList(const std::string& answer)
+bool TStatisticsPanel::FillRefererList(const std::string& answer)
 {
-    return ShowAnswer(ReadRefererAnswer(answer), view_.lvwReferers, view_.lblRefersHits);
+    return ShowAnswer(ReadRefererAnswer(answer), *lvwReferers, *lblRefersHits);
 }
 
-void TStatistics::LoadReferersOfSelectedPage()
+void TStatisticsPanel::LoadReferersOfSelectedPage()
 {
-    const std::optional<int> row = view_.lvwPages->SelectedRow();
+    const std::optional<int> row = lvwPages->SelectedRow();
     if (!row)
         return;
-    if (!LoadReferers(view_.cbxQueryType->currentIndex(), view_.cbxRefType->currentIndex(), PageCodeOf(*row)))
-        messages_.Show(kRefererTroubleText, MessageKind::Warning, MessageButtons::Ok);
+    if (!LoadReferers(cbxQueryType->currentIndex(), cbxRefType->currentIndex(), PageCodeOf(*row)))
+        context_.messages.Show(kAccessTroubleText, MessageKind::Warning, MessageButtons::Ok);
 }
 
-void TStatistics::lvwPagesSelectItem(int, bool selected)
+void TStatisticsPanel::lvwPagesSelectItem(int, bool selected)
 {
     if (selected)
         LoadReferersOfSelectedPage();
 }
 
-void TStatistics::cbxQueryTypeChange()
+void TStatisticsPanel::cbxQueryTypeChange()
 {
     LoadReferersOfSelectedPage();
 }
 
-void TStatistics::cbxRefTypeChange()
+void TStatisticsPanel::cbxRefTypeChange()
 {
     LoadReferersOfSelectedPage();
 }

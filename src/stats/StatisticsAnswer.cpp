@@ -1,5 +1,6 @@
 #include "stats/StatisticsAnswer.h"
 
+#include "counter/CounterProtocol.h"
 #include "text/TextRoutines.h"
 
 #include <algorithm>
@@ -7,7 +8,10 @@
 
 namespace {
 
-constexpr std::string_view kEndMarker = "^OK";
+using counter::At;
+using counter::kEndMarker;
+using counter::PageRecord;
+using counter::RefererRecord;
 
 // Past any end markers that start at `at`.
 std::size_t SkipEndMarkers(std::string_view answer, std::size_t at)
@@ -29,7 +33,8 @@ template <class Take> void ForEachAnswerLine(std::string_view answer, Take&& tak
 {
     const auto isBreak = [&](std::size_t at) {
         const char c = answer[at];
-        return c == '\r' || c == '\n' || (c == '^' && answer.substr(at, kEndMarker.size()) != kEndMarker);
+        return c == '\r' || c == '\n'
+            || (c == counter::kRecordSeparator && answer.substr(at, kEndMarker.size()) != kEndMarker);
     };
     std::string line;
     std::size_t start = SkipEndMarkers(answer, 0);
@@ -37,7 +42,7 @@ template <class Take> void ForEachAnswerLine(std::string_view answer, Take&& tak
         std::size_t end = start;
         bool hasEndMarker = false;
         for (; end < answer.size() && !isBreak(end); ++end)
-            hasEndMarker = hasEndMarker || answer[end] == '^';
+            hasEndMarker = hasEndMarker || answer[end] == counter::kRecordSeparator;
         line.assign(answer.substr(start, end - start));
         if (hasEndMarker)
             ReplaceAllInPlace(line, kEndMarker, "");
@@ -52,22 +57,23 @@ template <class Take> void ForEachAnswerLine(std::string_view answer, Take&& tak
 
 // `buildRow` fills the row begun for a line from its fields; it returns false, with the cells
 // reached so far in the row, when the line has too few fields.
-template <class BuildRow>
-StatisticsAnswer ReadAnswer(std::string_view answer, std::size_t cellsPerRow, const BuildRow& buildRow)
+template <class Record, class BuildRow> StatisticsAnswer ReadAnswer(std::string_view answer, const BuildRow& buildRow)
 {
+    // A row has a cell for each value of its record, in the order the list shows them.
+    constexpr std::size_t cellsPerRow = At(Record::ValueCount);
     StatisticsAnswer result{.outcome = StatisticsAnswer::Outcome::Complete, .rows = CellTable(cellsPerRow)};
     // Each record ends in a "^" and takes at least a byte a cell (its commas and the "^"); the
     // cells of a record take fewer bytes than its line.
-    const auto records = static_cast<std::size_t>(std::count(answer.begin(), answer.end(), '^'));
+    const auto records = static_cast<std::size_t>(std::count(answer.begin(), answer.end(), counter::kRecordSeparator));
     result.rows.Reserve(std::min(records, answer.size() / cellsPerRow), answer.size());
     std::vector<std::string_view> fields;
     bool first = true;
     ForEachAnswerLine(answer, [&](std::string_view line, bool wholeAnswer) {
-        if (std::exchange(first, false) && wholeAnswer && line == "OK") {
+        if (std::exchange(first, false) && wholeAnswer && line == counter::kOk) {
             result.outcome = StatisticsAnswer::Outcome::NoRecords;
             return false;
         }
-        SplitFields(',', line, fields);
+        SplitFields(counter::kValueSeparator, line, fields);
         result.rows.AddRow();
         if (buildRow(fields, result.rows, result.total))
             return true;
@@ -91,33 +97,38 @@ std::string CleanValue(std::string_view field)
 
 StatisticsAnswer ReadPageListAnswer(std::string_view answer)
 {
-    return ReadAnswer(answer, 3, [](const std::vector<std::string_view>& fields, CellTable& rows, std::int64_t& total) {
-        // A row begun for a short line keeps the URL it reached, or an empty caption.
-        rows.AddCell(fields.size() >= 2 ? fields[1] : std::string_view());
-        if (fields.size() < 3)
-            return false;
-        const std::string hits = CleanValue(fields[2]);
-        total += Int32OrZero(hits);
-        rows.AddCell(hits);
-        rows.AddCell(CleanValue(fields[0]));
-        return true;
-    });
+    return ReadAnswer<PageRecord>(
+        answer, [](const std::vector<std::string_view>& fields, CellTable& rows, std::int64_t& total) {
+            const auto has = [&](PageRecord value) { return fields.size() > At(value); };
+            // A row begun for a short line keeps the URL it reached, or an empty caption.
+            rows.AddCell(has(PageRecord::Url) ? fields[At(PageRecord::Url)] : std::string_view());
+            if (!has(PageRecord::Hits))
+                return false;
+            const std::string hits = CleanValue(fields[At(PageRecord::Hits)]);
+            total += Int32OrZero(hits);
+            rows.AddCell(hits);
+            rows.AddCell(CleanValue(fields[At(PageRecord::Code)]));
+            return true;
+        });
 }
 
 StatisticsAnswer ReadRefererAnswer(std::string_view answer)
 {
-    return ReadAnswer(answer, 5, [](const std::vector<std::string_view>& fields, CellTable& rows, std::int64_t& total) {
-        rows.AddCell(fields.size() >= 2 ? fields[1] : std::string_view());
-        if (fields.size() >= 3)
-            rows.AddCell(fields[2]);
-        if (fields.size() >= 4)
-            rows.AddCell(fields[3] == "1" ? "No Advertising" : "Advertising");
-        if (fields.size() < 5)
-            return false;
-        const std::string hits = CleanValue(fields[4]);
-        total += Int32OrZero(hits);
-        rows.AddCell(hits);
-        rows.AddCell(CleanValue(fields[0]));
-        return true;
-    });
+    return ReadAnswer<RefererRecord>(
+        answer, [](const std::vector<std::string_view>& fields, CellTable& rows, std::int64_t& total) {
+            const auto has = [&](RefererRecord value) { return fields.size() > At(value); };
+            rows.AddCell(has(RefererRecord::Domain) ? fields[At(RefererRecord::Domain)] : std::string_view());
+            if (has(RefererRecord::Keyword))
+                rows.AddCell(fields[At(RefererRecord::Keyword)]);
+            if (has(RefererRecord::Type))
+                rows.AddCell(
+                    fields[At(RefererRecord::Type)] == counter::kNotAdvertising ? "No Advertising" : "Advertising");
+            if (!has(RefererRecord::Hits))
+                return false;
+            const std::string hits = CleanValue(fields[At(RefererRecord::Hits)]);
+            total += Int32OrZero(hits);
+            rows.AddCell(hits);
+            rows.AddCell(CleanValue(fields[At(RefererRecord::Code)]));
+            return true;
+        });
 }

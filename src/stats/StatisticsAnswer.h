@@ -21,6 +21,11 @@ struct StatisticsAnswer {
     std::int64_t total = 0;
 };
 
+// The cells of a page-list row, as the list shows them; the page code rides along hidden.
+enum class PageCell { Url, Hits, PageCode };
+// The cells of a referer row; the record code rides along hidden.
+enum class RefererCell { Domain, Keyword, Type, Hits, RecordCode };
+
 // Page list: each row is URL, hits text, page code.
 StatisticsAnswer ReadPageListAnswer(std::string_view answer);
 // Referers: each row is domain, keyword, "No Advertising" or "Advertising", hits text, record code.

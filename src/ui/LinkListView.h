@@ -1,51 +1,47 @@
 #pragma once
 
-// A report-style list whose rows are byte texts: the first cells are shown in columns,
-// further cells ride along hidden (a record code, say). Rows are shown in ascending text
-// order of their caption; a header click sorts by that column and a second click reverses.
-// A cell whose text begins with "http://", "https://" or "mailto:" (in any letter case) is
-// drawn as a link and opens on a click; every other cell is plain text.
-// The rows stay where the table put them: sorting and filtering only change which rows are
-// shown, and in which order.
+// A report-style list of byte texts over its own TLinkListModel (see there for the rows, the
+// order and the filter): a header click sorts by that column and a second click reverses; a
+// link cell opens on a click; while busy, the selection stays where it is.
 
-#include "text/CellTable.h"
+#include "ui/LinkListModel.h"
 
-#include <QAbstractTableModel>
 #include <QTreeView>
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
-
-class TLinkListModel;
 
 class TLinkListView : public QTreeView {
     Q_OBJECT
 public:
-    struct Column {
-        QString title;
-        int width;
-    };
+    using Column = LinkListColumn;
     TLinkListView(std::vector<Column> columns, bool checkBoxes, QAbstractItemView::SelectionMode selection,
         QWidget* parent = nullptr);
     ~TLinkListView() override;
 
-    // Replaces every row (caption first, then the sub-items); rows come out in ascending
-    // caption order, unchecked.
+    // The rows, their checks and their filter.
+    TLinkListModel& Model() { return *model_; }
+    const TLinkListModel& Model() const { return *model_; }
+
+    // Replaces every row; the header shows no sort any more.
     void SetRows(CellTable rows);
     void Clear();
     // The rows shown.
-    int RowCount() const;
-    // Rows are numbered in the order the list shows them, top to bottom. A cell's text stays
-    // valid until the rows are replaced; a cell the row was not given is empty.
-    std::string_view Cell(int row, int column) const;
-    int CellCount(int row) const;
-    bool IsChecked(int row) const;
+    int RowCount() const { return model_->rowCount(); }
+    // Rows are numbered in the order the list shows them, top to bottom (TLinkListModel::Cell).
+    std::string_view Cell(int row, int column) const { return model_->Cell(row, column); }
+    template <class Column>
+    requires std::is_enum_v<Column> std::string_view Cell(int row, Column column)
+    const { return model_->Cell(row, column); }
+    int CellCount(int row) const { return model_->CellCount(row); }
+    bool IsChecked(int row) const { return model_->IsChecked(row); }
     // Sets the check box of every row shown; hidden rows keep theirs.
-    void SetAllChecked(bool checked);
-    void SetChecked(int index, bool checked);
+    void SetAllChecked(bool checked) { model_->SetAllChecked(checked); }
+    void SetChecked(int row, bool checked) { model_->SetChecked(row, checked); }
     std::optional<int> SelectedRow() const;
     // Every selected row, top to bottom.
     std::vector<int> SelectedRows() const;
@@ -59,7 +55,7 @@ public:
     void SetFilter(const QString& text);
     const QString& Filter() const { return filter_; }
     // Every row, shown or hidden by the filter.
-    int TotalRowCount() const;
+    int TotalRowCount() const { return model_->TotalRowCount(); }
 
     // Whether a right click selects the row under it, as a left click does (the default).
     void SetRightClickSelects(bool selects) { rightClickSelects_ = selects; }
@@ -70,8 +66,6 @@ public:
 
     // Receives the text of a clicked link cell.
     std::function<void(const std::string&)> OnOpenLink;
-
-    static bool IsLinkText(std::string_view text);
 
 signals:
     // A row became selected (true) or lost its selection (false).

@@ -92,6 +92,14 @@ FieldList RecordedRequest::Fields() const
     return fields;
 }
 
+std::string RecordedRequest::Field(const std::string& name) const
+{
+    for (const auto& part : parts)
+        if (part.name == name)
+            return part.value;
+    return {};
+}
+
 ServerAnswer ServerAnswer::Text(std::string body, int status)
 {
     ServerAnswer a;

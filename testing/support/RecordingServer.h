@@ -60,6 +60,8 @@ struct RecordedRequest {
     std::size_t HeaderCount(const std::string& name) const;
     // The multipart fields as name/value pairs, in body order.
     FieldList Fields() const;
+    // The value of the first multipart field of that name, "" when there is none.
+    std::string Field(const std::string& name) const;
 };
 
 struct ServerAnswer {

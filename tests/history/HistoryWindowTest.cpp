@@ -1,19 +1,17 @@
+#include "counter/CounterErrors.h"
 #include "history/FHistory.h"
-#include "shell/FMain.h"
-#include "stats/ListCommands.h"
-#include "stats/Statistics.h"
-#include "support/FakeLauncher.h"
+#include "history/HistoryPages.h"
+#include "support/MessageRecorder.h"
 #include "support/RecordingServer.h"
 #include "support/TempDir.h"
 #include "ui/BarChart.h"
-#include "ui/LinkListView.h"
+#include "ui/MessageBox.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLabel>
-#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -37,16 +35,6 @@ constexpr std::int64_t kMarch30 = 1743289200; // local midnight, a day of 23 hou
 constexpr std::int64_t kMarch1 = 1740783600; // local midnight
 constexpr std::int64_t kHour = 3600;
 
-const char* kThreePages = R"("17","/a.php","1"^"18","/b.php","2"^"20","/c.php","3"^OK)";
-
-std::string FieldOf(const RecordedRequest& request, const std::string& name)
-{
-    for (const auto& [field, value] : request.Fields())
-        if (field == name)
-            return value;
-    return {};
-}
-
 std::string Record(std::int64_t hour, std::int64_t hits)
 {
     return "\"" + std::to_string(hour) + "\",\"" + std::to_string(hits) + "\"";
@@ -58,72 +46,47 @@ FieldList HistoryForm(const std::string& pageCodes, std::int64_t fromHour, std::
         {"tohour", std::to_string(toHour)}, {"end", ""}};
 }
 
+// The History window on its own, against a loopback counter whose history answers each test
+// sets by the "pagecods" asked for.
 class History : public testing::Test {
 protected:
     History()
         : locale_(QLocale())
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        AppContext context;
-        context.programDirectory = folder.Path().string();
-        context.launcher = &launcher;
-        context.messageResponder = [this](const std::string& text, MessageKind, MessageButtons) {
-            messages.push_back(text);
-            return true;
-        };
-        context.showModal = [this](QDialog& dialog) {
-            auto& window = dynamic_cast<TfrmHistory&>(dialog);
-            window.show();
-            if (waitForLoad) {
-                EXPECT_TRUE(QTest::qWaitFor([&] { return window.Loaded(); }, 10000));
-            }
-            if (look)
-                look(window);
-            window.reject();
-            return window.result();
-        };
-        context.chooseSaveFile = [this](QWidget*, const std::string&, const std::string& suggested) {
-            suggestedPath = suggested;
-            return savePath;
-        };
-        context.clock = [] { return kNow; };
-        context.timeZone = "Europe/Berlin";
-        window = std::make_unique<TfrmMain>(std::move(context));
-        window->Timer1->stop();
-        window->ServerSettings.siteUrl = server.Url();
-        answers["3"] = ServerAnswer::Text(kThreePages);
-        answers["4"] = ServerAnswer::Text("OK");
         server.Answer("/actions.php", [this](const RecordedRequest& request) {
-            const std::string action = FieldOf(request, "action");
-            const auto answer = answers.find(action == "5" ? "5:" + FieldOf(request, "pagecods") : action);
+            const auto answer = answers.find(request.Field("pagecods"));
             return answer == answers.end() ? ServerAnswer::Text("BADREQUEST") : answer->second;
         });
     }
     ~History() override { QLocale::setDefault(locale_); }
 
-    // Opens the History window from its button; `check` looks at it once it has loaded.
-    void OpenHistory(std::function<void(TfrmHistory&)> check)
+    // Opens the History window of `pages` (none: the whole site) as the statistics open it;
+    // `look` looks at it once it has loaded.
+    void OpenHistory(std::function<void(TfrmHistory&)> look, std::vector<HistoryPage> pages = {})
     {
-        look = std::move(check);
-        window->btnHistory->click();
-        look = nullptr;
+        TfrmHistory window(std::move(pages),
+            {&http, server.Url(), &messageBox,
+                [this](QWidget*, const std::string&, const std::string& suggested) {
+                    suggestedPath = suggested;
+                    return savePath;
+                },
+                [] { return kNow; }, QTimeZone(QByteArrayLiteral("Europe/Berlin"))});
+        window.show();
+        if (waitForLoad) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return window.Loaded(); }, 10000));
+        }
+        look(window);
+        window.reject();
     }
 
     std::vector<FieldList> HistoryRequests() const
     {
         std::vector<FieldList> forms;
         for (const RecordedRequest& request : server.Requests())
-            if (FieldOf(request, "action") == "5")
+            if (request.Field("action") == "5")
                 forms.push_back(request.Fields());
         return forms;
-    }
-
-    int RowOf(const std::string& caption) const
-    {
-        for (int i = 0; i < window->lvwPages->RowCount(); ++i)
-            if (window->lvwPages->Cell(i, 0) == caption)
-                return i;
-        return -1;
     }
 
     std::vector<std::int64_t> HitsColumn(const TfrmHistory& history) const
@@ -136,14 +99,13 @@ protected:
 
     TempDir folder;
     RecordingServer server;
-    FakeLauncher launcher;
-    std::map<std::string, ServerAnswer> answers; // by action, and "5:" + pagecods for the history
-    std::vector<std::string> messages;
-    std::function<void(TfrmHistory&)> look;
+    net::HttpClient http{[] { QCoreApplication::processEvents(); }};
+    MessageRecorder messages;
+    TMessageBox messageBox{messages.Responder()};
+    std::map<std::string, ServerAnswer> answers; // by "pagecods"
     bool waitForLoad = true;
     std::optional<std::string> savePath;
     std::string suggestedPath;
-    std::unique_ptr<TfrmMain> window;
 
 private:
     QLocale locale_;
@@ -160,65 +122,30 @@ std::string KnownHours()
 
 } // namespace
 
-TEST_F(History, TheButtonFollowsRefreshAndAsksForTheChosenPagesOnTheWire)
+TEST_F(History, AsksTheCounterForItsPagesAndNamesThemInItsCaption)
 {
-    EXPECT_EQ(window->btnHistory->text(), "History");
-    EXPECT_EQ(window->btnHistory->parentWidget(), window->btnRevfreshSegments->parentWidget());
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    EXPECT_GT(window->btnHistory->x(), window->btnRevfreshSegments->x());
-    EXPECT_LT(window->btnHistory->x(), window->lblTotalHits->x());
-
-    answers["5:all"] = ServerAnswer::Text("OK");
-    answers["5:18"] = ServerAnswer::Text("OK");
-    answers["5:17,20"] = ServerAnswer::Text("OK");
+    for (const char* codes : {"all", "18", "17,20"})
+        answers[codes] = ServerAnswer::Text("OK");
     std::vector<QString> captions;
     const auto caption = [&](TfrmHistory& history) { captions.push_back(history.windowTitle()); };
+    OpenHistory(caption);
+    OpenHistory(caption, {{"18", "/b.php"}});
+    OpenHistory(caption, {{"17", "/a.php"}, {"20", "/c.php"}});
 
-    OpenHistory(caption); // nothing loaded: the whole site
-    ASSERT_TRUE(window->RefreshPages());
-    OpenHistory(caption); // nothing chosen: the whole site
-    window->lvwPages->SelectRow(RowOf("/b.php"));
-    OpenHistory(caption); // the selected page
-    window->lvwPages->SetChecked(RowOf("/a.php"), true);
-    window->lvwPages->SetChecked(RowOf("/c.php"), true);
-    OpenHistory(caption); // the checked pages win over the selected one
-
-    EXPECT_EQ(captions,
-        (std::vector<QString>{"History: whole site", "History: whole site", "History: /b.php", "History: 2 pages"}));
+    EXPECT_EQ(captions, (std::vector<QString>{"History: whole site", "History: /b.php", "History: 2 pages"}));
     EXPECT_EQ(HistoryRequests(),
-        (std::vector<FieldList>{HistoryForm("all", kJanuary31, kThisHour), HistoryForm("all", kJanuary31, kThisHour),
-            HistoryForm("18", kJanuary31, kThisHour), HistoryForm("17,20", kJanuary31, kThisHour)}));
+        (std::vector<FieldList>{HistoryForm("all", kJanuary31, kThisHour), HistoryForm("18", kJanuary31, kThisHour),
+            HistoryForm("17,20", kJanuary31, kThisHour)}));
     for (const RecordedRequest& request : server.Requests()) {
         EXPECT_EQ(request.path, "/actions.php");
         EXPECT_EQ(request.version, "HTTP/1.0");
     }
-    EXPECT_TRUE(messages.empty());
-}
-
-TEST_F(History, ThePageMenuOpensTheHistoryOfItsRowAlone)
-{
-    answers["5:18"] = ServerAnswer::Text("OK");
-    ASSERT_TRUE(window->RefreshPages());
-    // The checked pages are not asked for: the menu belongs to one row.
-    window->lvwPages->SetChecked(RowOf("/a.php"), true);
-    std::unique_ptr<QMenu> menu = window->ListCommands().PageMenu(RowOf("/b.php"));
-    QAction* history = nullptr;
-    for (QAction* action : menu->actions())
-        if (action->text() == "History")
-            history = action;
-    ASSERT_NE(history, nullptr);
-    std::vector<QString> captions;
-    look = [&](TfrmHistory& opened) { captions.push_back(opened.windowTitle()); };
-    history->trigger();
-    look = nullptr;
-    EXPECT_EQ(captions, std::vector<QString>{"History: /b.php"});
-    EXPECT_EQ(HistoryRequests(), (std::vector<FieldList>{HistoryForm("18", kJanuary31, kThisHour)}));
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(History, AModalResizableWindowOfItsOwnSize)
 {
-    answers["5:all"] = ServerAnswer::Text("OK");
+    answers["all"] = ServerAnswer::Text("OK");
     OpenHistory([&](TfrmHistory& history) {
         EXPECT_TRUE(history.isModal());
         EXPECT_EQ(history.size(), QSize(900, 600));
@@ -239,7 +166,7 @@ TEST_F(History, AModalResizableWindowOfItsOwnSize)
 
 TEST_F(History, TheChartAndTableShowLocalDaysAgainstThePeriodBefore)
 {
-    answers["5:all"] = ServerAnswer::Text(KnownHours());
+    answers["all"] = ServerAnswer::Text(KnownHours());
     OpenHistory([&](TfrmHistory& history) {
         EXPECT_EQ(history.lblSummary->text(), "10 hits in the last 30 days, 150% more than the 30 days before");
         EXPECT_EQ(history.pgcChart->currentWidget(), history.chtHits);
@@ -272,13 +199,13 @@ TEST_F(History, TheChartAndTableShowLocalDaysAgainstThePeriodBefore)
         EXPECT_EQ(history.Table().rows.back().hits, 2);
         EXPECT_EQ(history.lblSummary->text(), "5 hits in the last 24 hours, as many as the 24 hours before");
     });
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(History, RobotsAreASecondRequestDrawnAsALineForTheWholeSiteOnly)
 {
-    answers["5:all"] = ServerAnswer::Text(KnownHours());
-    answers["5:robots"] = ServerAnswer::Text(Record(kThisHour, 40) + "^" + Record(kThisHour - kHour, 2) + "^OK");
+    answers["all"] = ServerAnswer::Text(KnownHours());
+    answers["robots"] = ServerAnswer::Text(Record(kThisHour, 40) + "^" + Record(kThisHour - kHour, 2) + "^OK");
     OpenHistory([&](TfrmHistory& history) {
         ASSERT_TRUE(history.chkRobots->isVisible());
         EXPECT_EQ(history.chkRobots->text(), "Robots (not counted)");
@@ -298,28 +225,26 @@ TEST_F(History, RobotsAreASecondRequestDrawnAsALineForTheWholeSiteOnly)
         history.chkRobots->click();
         history.cbxRange->setCurrentText("Last 7 days");
         EXPECT_EQ(HistoryRequests().size(), asked + 2);
-        EXPECT_EQ(FieldOf(server.LastRequest(), "pagecods"), "robots");
+        EXPECT_EQ(server.LastRequest().Field("pagecods"), "robots");
     });
 
-    answers["5:18"] = ServerAnswer::Text("OK");
-    ASSERT_TRUE(window->RefreshPages());
-    window->lvwPages->SelectRow(RowOf("/b.php"));
-    OpenHistory([&](TfrmHistory& history) { EXPECT_FALSE(history.chkRobots->isVisible()); });
+    answers["18"] = ServerAnswer::Text("OK");
+    OpenHistory([&](TfrmHistory& history) { EXPECT_FALSE(history.chkRobots->isVisible()); }, {{"18", "/b.php"}});
 }
 
 TEST_F(History, RobotsThatDoNotComeLeaveTheCountedHitsShown)
 {
-    answers["5:all"] = ServerAnswer::Text(KnownHours());
-    answers["5:robots"] = ServerAnswer::Text("OK", 500);
+    answers["all"] = ServerAnswer::Text(KnownHours());
+    answers["robots"] = ServerAnswer::Text("OK", 500);
     OpenHistory([&](TfrmHistory& history) {
         history.chkRobots->click();
-        EXPECT_EQ(history.lblStatus->text(), kRefererTroubleText);
+        EXPECT_EQ(history.lblStatus->text(), kAccessTroubleText);
         EXPECT_EQ(history.pgcChart->currentWidget(), history.chtHits);
         ASSERT_EQ(history.Table().rows.size(), 30u);
         EXPECT_EQ(history.Table().rows[28].hits, 8);
         EXPECT_TRUE(history.chtHits->Data().line.empty());
     });
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 struct OutcomeCase {
@@ -332,30 +257,29 @@ class HistoryOutcome : public History, public testing::WithParamInterface<Outcom
 
 TEST_P(HistoryOutcome, AnswersWithoutHoursAreSaidInTheWindowWithoutAMessageBox)
 {
-    answers["5:all"] = GetParam().answer;
+    answers["all"] = GetParam().answer;
     OpenHistory([&](TfrmHistory& history) {
         EXPECT_EQ(history.pgcChart->currentWidget(), history.lblMessage);
         EXPECT_EQ(history.lblMessage->text().toStdString(), GetParam().shown);
         EXPECT_EQ(history.lblStatus->text(), "");
         EXPECT_TRUE(history.cbxRange->isEnabled());
     });
-    EXPECT_TRUE(messages.empty());
-    EXPECT_TRUE(window->btnHistory->isEnabled());
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, HistoryOutcome,
     testing::Values(OutcomeCase{"OldCounter", ServerAnswer::Text("BADREQUEST"), kNoHistoryText},
         OutcomeCase{
             "OldCounterErrorPage", ServerAnswer::Text("<html><body>Unknown action</body></html>"), kNoHistoryText},
-        OutcomeCase{"ServerError", ServerAnswer::Text("OK", 500), kRefererTroubleText},
-        OutcomeCase{"ConnectionReset", ServerAnswer::Reset(), kRefererTroubleText},
+        OutcomeCase{"ServerError", ServerAnswer::Text("OK", 500), kAccessTroubleText},
+        OutcomeCase{"ConnectionReset", ServerAnswer::Reset(), kAccessTroubleText},
         OutcomeCase{"NoHits", ServerAnswer::Text("OK"), kNoHitsText},
         OutcomeCase{"NoHitsInTheRange", ServerAnswer::Text(Record(kJanuary31, 9) + "^OK"), kNoHitsText}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(History, NothingToExportOrCopyWithoutHistory)
 {
-    answers["5:all"] = ServerAnswer::Text("BADREQUEST");
+    answers["all"] = ServerAnswer::Text("BADREQUEST");
     OpenHistory([&](TfrmHistory& history) {
         EXPECT_TRUE(history.Table().rows.empty());
         EXPECT_FALSE(history.btnExportCsv->isEnabled());
@@ -365,7 +289,7 @@ TEST_F(History, NothingToExportOrCopyWithoutHistory)
 
 TEST_F(History, ExportWritesEveryRowAsCsvThroughTheSaveDialog)
 {
-    answers["5:all"] = ServerAnswer::Text(KnownHours());
+    answers["all"] = ServerAnswer::Text(KnownHours());
     const std::string path = folder.File("history.csv");
     savePath = path;
     OpenHistory([&](TfrmHistory& history) {
@@ -388,23 +312,24 @@ TEST_F(History, ExportWritesEveryRowAsCsvThroughTheSaveDialog)
         const std::string missing = folder.File("gone/history.csv");
         savePath = missing;
         history.btnExportCsv->click();
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_NE(messages[0].find("The history could not be exported to \"" + missing + "\": "), std::string::npos);
-        EXPECT_NE(messages[0].find("No such file or directory"), std::string::npos);
-        EXPECT_NE(messages[0].find(missing), std::string::npos);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        EXPECT_NE(messages.shown[0].text.find("The history could not be exported to \"" + missing + "\": "),
+            std::string::npos);
+        EXPECT_NE(messages.shown[0].text.find("No such file or directory"), std::string::npos);
+        EXPECT_NE(messages.shown[0].text.find(missing), std::string::npos);
         // Cancelled: nothing written, nothing said.
         savePath.reset();
         std::filesystem::remove(path);
         history.btnExportCsv->click();
         EXPECT_FALSE(std::filesystem::exists(path));
     });
-    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages.shown.size(), 1u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 0);
 }
 
 TEST_F(History, CtrlCCopiesTheSelectedRowsUnderAHeader)
 {
-    answers["5:all"] = ServerAnswer::Text(KnownHours());
+    answers["all"] = ServerAnswer::Text(KnownHours());
     OpenHistory([&](TfrmHistory& history) {
         QApplication::clipboard()->clear();
         history.tblBars->selectRow(29);
@@ -420,25 +345,23 @@ TEST_F(History, CtrlCCopiesTheSelectedRowsUnderAHeader)
 
 TEST_F(History, WhileARequestWaitsTheCommandsAreHeldAndClosingEndsIt)
 {
-    window->show();
-    answers["5:all"] = ServerAnswer::NeverAnswer();
+    answers["all"] = ServerAnswer::NeverAnswer();
     waitForLoad = false;
     bool heldWhileWaiting = false;
     std::chrono::steady_clock::time_point closedAt;
     OpenHistory([&](TfrmHistory& history) {
         // Runs inside the waiting request, which keeps the windows going.
         QTimer::singleShot(300ms, &history, [&] {
-            heldWhileWaiting = history.lblStatus->text() == "Getting data..." && window->IdHTTP1.Busy()
-                && !window->btnHistory->isEnabled() && !window->btnRevfreshSegments->isEnabled()
-                && !history.cbxRange->isEnabled() && !history.chkRobots->isEnabled();
+            heldWhileWaiting = history.lblStatus->text() == "Getting data..." && http.Busy()
+                && !history.cbxRange->isEnabled() && !history.chkRobots->isEnabled()
+                && !history.btnExportCsv->isEnabled();
             closedAt = std::chrono::steady_clock::now();
             history.reject();
         });
-        ASSERT_TRUE(QTest::qWaitFor([&] { return history.isHidden() && !window->IdHTTP1.Busy(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return history.isHidden() && !http.Busy(); }, 20000));
         // Closing the window gave up the request at once.
         EXPECT_LT(std::chrono::steady_clock::now() - closedAt, 5s);
     });
     EXPECT_TRUE(heldWhileWaiting);
-    EXPECT_TRUE(window->btnHistory->isEnabled());
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(messages.shown.empty());
 }

@@ -90,7 +90,7 @@ TEST_F(NewsClient, TakesTheBaseUrlOfTheProductTypeItIsGiven)
     EXPECT_EQ(requests[0].path, "/master/getlastnews.php");
     EXPECT_EQ(requests[1].path, "/platinum/getlastnews.php");
     EXPECT_EQ(requests[2].path, "/gold/getlastnews.php");
-    EXPECT_EQ(FieldOf(requests[1], "prodtype"), "BP");
+    EXPECT_EQ(requests[1].Field("prodtype"), "BP");
 }
 
 TEST_F(NewsClient, AnEmptyBaseUrlFailsLikeAnUnreachableServer)

@@ -21,7 +21,7 @@ Message NoNews()
     return {kNoNewsText, MessageKind::Information, MessageButtons::Ok};
 }
 
-class NewsCommand : public BrandedWindow {
+class NewsCommand : public NewsFixture {
 protected:
     // Plays the user in the news window: it is shown, `play` runs, then "Close" is pressed.
     void ReadNews(std::function<void(TfrmNews&)> play)
@@ -48,7 +48,7 @@ protected:
     {
         std::vector<std::string> ids;
         for (const RecordedRequest& request : RequestsTo("/news/getnewsdetails.php"))
-            ids.push_back(FieldOf(request, "newsid"));
+            ids.push_back(request.Field("newsid"));
         return ids;
     }
 
@@ -63,11 +63,11 @@ TEST_F(NewsCommand, WithoutANewsTierSendsNothingAndSaysThereIsNoNews)
     BrandingInfo lowerCase = Branding("master");
     BrandingInfo noPublisher = Branding("Gold");
     noPublisher.GoldPublID = "";
-    for (const BrandingInfo& branding : {BrandingInfo{}, free, lowerCase, noPublisher}) {
-        messages.clear();
-        auto window = Open(branding);
-        window->btnNews->click();
-        EXPECT_EQ(messages, std::vector<Message>{NoNews()}) << branding.BranderType;
+    for (const BrandingInfo& tried : {BrandingInfo{}, free, lowerCase, noPublisher}) {
+        messages.shown.clear();
+        branding = tried;
+        CheckNews();
+        EXPECT_EQ(messages.shown, std::vector<Message>{NoNews()}) << tried.BranderType;
     }
     EXPECT_EQ(server.RequestCount(), 0u);
 }
@@ -82,15 +82,14 @@ TEST_F(NewsCommand, AnEmptyListOrAFailedOneOpensNoWindow)
         {ServerAnswer::Text("INVALIDUSER"), {publisherTrouble, NoNews()}},
         {ServerAnswer::Text("INVALIDNEWS"), {NoNews()}},
     };
-    auto window = Open();
-    window->NewsList = {"stale^item^x"};
+    newsList = {"stale^item^x"};
     ReadNews([](TfrmNews&) {});
     for (const auto& [answer, expected] : cases) {
-        messages.clear();
+        messages.shown.clear();
         AnswerNews("getlastnews.php", answer);
-        window->btnNews->click();
-        EXPECT_EQ(messages, expected);
-        EXPECT_TRUE(window->NewsList.empty());
+        CheckNews();
+        EXPECT_EQ(messages.shown, expected);
+        EXPECT_TRUE(newsList.empty());
     }
     EXPECT_EQ(windowsOpened, 0);
 }
@@ -98,7 +97,7 @@ TEST_F(NewsCommand, AnEmptyListOrAFailedOneOpensNoWindow)
 TEST_F(NewsCommand, TheWindowListsTheItemsInReplyOrderAndAsksForNothingYet)
 {
     AnswerNews("getlastnews.php", ServerAnswer::Text(kThreeItems));
-    auto window = Open(Branding("Platinum"));
+    branding = Branding("Platinum");
     ReadNews([](TfrmNews& news) {
         EXPECT_EQ(news.windowTitle(), "News");
         EXPECT_EQ(news.size(), QSize(682, 411));
@@ -121,24 +120,23 @@ TEST_F(NewsCommand, TheWindowListsTheItemsInReplyOrderAndAsksForNothingYet)
         EXPECT_EQ(news.btnExit->size(), QSize(97, 20));
         EXPECT_EQ(news.splitter->handleWidth(), 10);
     });
-    window->btnNews->click();
+    CheckNews();
     EXPECT_EQ(windowsOpened, 1);
     EXPECT_TRUE(DetailsAskedFor().empty());
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(messages.shown.empty());
     const auto list = RequestsTo("/news/getlastnews.php");
     ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(FieldOf(list[0], "prodtype"), "BP");
-    EXPECT_EQ(window->NewsList.size(), 3u);
+    EXPECT_EQ(list[0].Field("prodtype"), "BP");
+    EXPECT_EQ(newsList.size(), 3u);
 }
 
 TEST_F(NewsCommand, ReadingAnItemShowsItsPageAndStoresItsIdEvenWhenOlder)
 {
     AnswerNews("getlastnews.php", ServerAnswer::Text(kThreeItems));
     server.Answer("/news/getnewsdetails.php", [](const RecordedRequest& request) {
-        return ServerAnswer::Text("$3Cp$3EItem " + FieldOf(request, "newsid") + "$3C/p$3E\xAFOK");
+        return ServerAnswer::Text("$3Cp$3EItem " + request.Field("newsid") + "$3C/p$3E\xAFOK");
     });
     storedNewsId = "11";
-    auto window = Open();
     ReadNews([](TfrmNews& news) {
         Click(news, 0);
         EXPECT_EQ(news.lvwItems->SelectedRow(), 0);
@@ -150,17 +148,16 @@ TEST_F(NewsCommand, ReadingAnItemShowsItsPageAndStoresItsIdEvenWhenOlder)
                  &news, news.lvwItems, news.prfEditorNews, news.lvwItems->viewport(), news.prfEditorNews->viewport()})
             EXPECT_EQ(widget->cursor().shape(), Qt::ArrowCursor);
     });
-    window->btnNews->click();
+    CheckNews();
     EXPECT_EQ(DetailsAskedFor(), (std::vector<std::string>{"12", "10"}));
     EXPECT_EQ(writtenNewsIds, (std::vector<std::string>{"12", "10"}));
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(NewsCommand, TheFirstArrowKeyReadsTheNewestItem)
 {
     AnswerNews("getlastnews.php", ServerAnswer::Text(kThreeItems));
     AnswerNews("getnewsdetails.php", ServerAnswer::Text("page\xAFOK"));
-    auto window = Open();
     for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
         const auto askedBefore = static_cast<std::ptrdiff_t>(DetailsAskedFor().size());
         writtenNewsIds.clear();
@@ -175,7 +172,7 @@ TEST_F(NewsCommand, TheFirstArrowKeyReadsTheNewestItem)
             QTest::keyClick(news.lvwItems, Qt::Key_Down);
             EXPECT_EQ(news.lvwItems->SelectedRow(), 1);
         });
-        window->btnNews->click();
+        CheckNews();
         const std::vector<std::string> asked = DetailsAskedFor();
         EXPECT_EQ(
             std::vector<std::string>(asked.begin() + askedBefore, asked.end()), (std::vector<std::string>{"12", "11"}))
@@ -188,13 +185,12 @@ TEST_F(NewsCommand, ABadEscapeShowsAnEmptyPageAndStillStoresTheId)
 {
     AnswerNews("getlastnews.php", ServerAnswer::Text(kThreeItems));
     AnswerNews("getnewsdetails.php", ServerAnswer::Text("$3Cp$3Ebroken$Z1\xAFOK"));
-    auto window = Open();
     ReadNews([](TfrmNews& news) {
         news.prfEditorNews->setHtml("<p>before</p>");
         Click(news, 1);
         EXPECT_EQ(news.prfEditorNews->toPlainText(), "");
     });
-    window->btnNews->click();
+    CheckNews();
     EXPECT_EQ(writtenNewsIds, std::vector<std::string>{"11"});
 }
 
@@ -209,9 +205,8 @@ TEST_F(NewsCommand, AFailedContentRequestWarnsAndKeepsThePageAndTheStoredId)
         {ServerAnswer::Text("Server busy"), {}},
     };
     AnswerNews("getlastnews.php", ServerAnswer::Text(kThreeItems));
-    auto window = Open();
     for (const auto& [answer, expected] : cases) {
-        messages.clear();
+        messages.shown.clear();
         AnswerNews("getnewsdetails.php", answer);
         ReadNews([](TfrmNews& news) {
             news.prfEditorNews->setHtml("<p>before</p>");
@@ -219,8 +214,8 @@ TEST_F(NewsCommand, AFailedContentRequestWarnsAndKeepsThePageAndTheStoredId)
             EXPECT_EQ(news.prfEditorNews->toPlainText(), "before");
             EXPECT_FALSE(news.Busy);
         });
-        window->btnNews->click();
-        EXPECT_EQ(messages, expected);
+        CheckNews();
+        EXPECT_EQ(messages.shown, expected);
     }
     EXPECT_TRUE(writtenNewsIds.empty());
 }
@@ -231,7 +226,6 @@ TEST_F(NewsCommand, TheSelectionStaysPutWhileTheContentIsFetched)
     AnswerNews(
         "getnewsdetails.php", ServerAnswer::Text("$3Cp$3Ea$3C/p$3E\xAFOK").After(std::chrono::milliseconds(600)));
     bool clickedDuringTheRequest = false;
-    auto window = Open();
     ReadNews([&](TfrmNews& news) {
         QTimer::singleShot(150, &news, [&] {
             clickedDuringTheRequest = true;
@@ -242,18 +236,18 @@ TEST_F(NewsCommand, TheSelectionStaysPutWhileTheContentIsFetched)
             Click(news, 2);
             QTest::keyClick(news.lvwItems, Qt::Key_Down);
             EXPECT_EQ(news.lvwItems->SelectedRow(), 0);
-            EXPECT_FALSE(window->btnNews->isEnabled());
+            EXPECT_TRUE(http.Busy());
         });
         Click(news, 0);
         EXPECT_EQ(news.lvwItems->SelectedRow(), 0);
         EXPECT_EQ(news.lvwItems->currentIndex().row(), 0);
         EXPECT_EQ(news.cursor().shape(), Qt::ArrowCursor);
     });
-    window->btnNews->click();
+    CheckNews();
     EXPECT_TRUE(clickedDuringTheRequest);
     EXPECT_EQ(DetailsAskedFor(), std::vector<std::string>{"12"});
     EXPECT_EQ(writtenNewsIds, std::vector<std::string>{"12"});
-    EXPECT_TRUE(window->btnNews->isEnabled());
+    EXPECT_FALSE(http.Busy());
 }
 
 TEST_F(NewsCommand, ShortRecordsShowTheirMissingFieldsEmpty)
@@ -261,7 +255,6 @@ TEST_F(NewsCommand, ShortRecordsShowTheirMissingFieldsEmpty)
     AnswerNews("getlastnews.php",
         ServerAnswer::Text("7^No date^\xAF"
                            "8\xAF^Anonymous^today\xAFOK"));
-    auto window = Open();
     ReadNews([](TfrmNews& news) {
         ASSERT_EQ(news.lvwItems->RowCount(), 3);
         EXPECT_EQ(news.lvwItems->RowAt(0).title, "No date");
@@ -271,7 +264,7 @@ TEST_F(NewsCommand, ShortRecordsShowTheirMissingFieldsEmpty)
         EXPECT_EQ(news.lvwItems->RowAt(2).id, "");
         EXPECT_EQ(news.lvwItems->RowAt(2).title, "Anonymous");
     });
-    window->btnNews->click();
+    CheckNews();
 }
 
 TEST_F(NewsCommand, OneHundredThousandItemsStayUsable)
@@ -282,14 +275,13 @@ TEST_F(NewsCommand, OneHundredThousandItemsStayUsable)
     reply += "OK";
     AnswerNews("getlastnews.php", ServerAnswer::Text(reply));
     AnswerNews("getnewsdetails.php", ServerAnswer::Text("last\xAFOK"));
-    auto window = Open();
     ReadNews([](TfrmNews& news) {
         ASSERT_EQ(news.lvwItems->RowCount(), 100000);
         Click(news, 99999);
         EXPECT_EQ(news.lvwItems->SelectedRow(), 99999);
         EXPECT_EQ(news.prfEditorNews->toPlainText(), "last");
     });
-    window->btnNews->click();
+    CheckNews();
     EXPECT_EQ(writtenNewsIds, std::vector<std::string>{"1"});
 }
 
@@ -299,26 +291,24 @@ TEST_F(NewsCommand, AHugeTitleIsCutForTheScreenButItsIdTravelsWhole)
     const std::string id = std::string(300, '9');
     AnswerNews("getlastnews.php", ServerAnswer::Text(id + "^" + title + "^now\xAFOK"));
     AnswerNews("getnewsdetails.php", ServerAnswer::Text("ok page\xAFOK"));
-    auto window = Open();
     ReadNews([&](TfrmNews& news) {
         EXPECT_LT(news.lvwItems->model()->index(0, 0).data().toString().size(), 2000);
         EXPECT_EQ(news.lvwItems->RowAt(0).title, title);
         Click(news, 0);
     });
-    window->btnNews->click();
+    CheckNews();
     EXPECT_EQ(DetailsAskedFor(), std::vector<std::string>{id});
 }
 
 TEST_F(NewsCommand, ALinkInAnItemOpensInTheBrowser)
 {
     AnswerNews("getlastnews.php", ServerAnswer::Text(kThreeItems));
-    auto window = Open();
     ReadNews([](TfrmNews& news) {
         emit news.prfEditorNews->anchorClicked(QUrl("file:///etc/passwd"));
         emit news.prfEditorNews->anchorClicked(QUrl("http://reseller.example/offer"));
         emit news.prfEditorNews->anchorClicked(QUrl("--new-window"));
     });
-    window->btnNews->click();
+    CheckNews();
     ASSERT_EQ(launcher.started.size(), 1u);
     EXPECT_EQ(launcher.started[0].second, "http://reseller.example/offer");
 }

@@ -23,7 +23,7 @@ const Message kSecondQuestion{
 const Message kNoUpdate{kNoUpdateText, MessageKind::Information, MessageButtons::Ok};
 const Message kUpdaterMissing{kUpdaterMissingText, MessageKind::Warning, MessageButtons::Ok};
 
-class UpdateCheck : public BrandedWindow {
+class UpdateCheck : public NewsFixture {
 protected:
     void PutUpdater() { WriteWholeFile(folder.File("Updater.exe"), "#!/bin/sh\n"); }
 };
@@ -45,16 +45,15 @@ void PrintTo(const PublishedCase& value, std::ostream* out)
     *out << Shown(value.fileText);
 }
 
-class PublishedFile : public BrandedWindow, public testing::WithParamInterface<PublishedCase> { };
+class PublishedFile : public NewsFixture, public testing::WithParamInterface<PublishedCase> { };
 
 } // namespace
 
 TEST_P(PublishedFile, AsksOnlyAboutAHigherVersionAndShowsItAsWritten)
 {
     PublishVersion(GetParam().fileText);
-    answers = {false};
-    auto window = Open();
-    window->bsSkinSpeedButton1->click();
+    messages.answers = {false};
+    Updates().CheckForUpdate(false);
 
     const auto requests = server.Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -62,9 +61,9 @@ TEST_P(PublishedFile, AsksOnlyAboutAHigherVersionAndShowsItAsWritten)
     EXPECT_EQ(requests[0].path, "/liveupdate/tallywick/mainappupdate.inf");
     EXPECT_EQ(ReadWholeFile(folder.File("mainappupdate.inf")), GetParam().fileText);
     if (GetParam().versionShown.empty())
-        EXPECT_EQ(messages, std::vector<Message>{kNoUpdate});
+        EXPECT_EQ(messages.shown, std::vector<Message>{kNoUpdate});
     else
-        EXPECT_EQ(messages,
+        EXPECT_EQ(messages.shown,
             (std::vector<Message>{
                 {Question(GetParam().versionShown), MessageKind::Information, MessageButtons::OkCancel}}));
 }
@@ -89,12 +88,11 @@ TEST_F(UpdateCheck, ADownloadThatFailsIsNoUpdateAndLeavesNoFile)
     WriteWholeFile(folder.File("mainappupdate.inf"), "[APPLICATION]\r\nVersion=9\r\n");
     for (ServerAnswer failure : {ServerAnswer::Text(kUpdateFile, 404), ServerAnswer::Reset()}) {
         server.Answer("/liveupdate/tallywick/mainappupdate.inf", failure);
-        auto window = Open();
-        window->bsSkinSpeedButton1->click();
-        window->CheckForUpdate(true);
+        Updates().CheckForUpdate(false);
+        Updates().CheckForUpdate(true);
         EXPECT_FALSE(std::filesystem::exists(folder.File("mainappupdate.inf")));
     }
-    EXPECT_EQ(messages, (std::vector<Message>{kNoUpdate, kNoUpdate}));
+    EXPECT_EQ(messages.shown, (std::vector<Message>{kNoUpdate, kNoUpdate}));
 }
 
 TEST_F(UpdateCheck, AProgramDirectoryWithoutWriteAccessIsNoUpdate)
@@ -102,10 +100,9 @@ TEST_F(UpdateCheck, AProgramDirectoryWithoutWriteAccessIsNoUpdate)
     PublishVersion(kUpdateFile);
     programDirectory = folder.File("not-there");
     UnexpectedErrorsSeen().clear();
-    auto window = Open();
-    window->bsSkinSpeedButton1->click();
-    window->CheckForUpdate(true);
-    EXPECT_EQ(messages, std::vector<Message>{kNoUpdate});
+    Updates().CheckForUpdate(false);
+    Updates().CheckForUpdate(true);
+    EXPECT_EQ(messages.shown, std::vector<Message>{kNoUpdate});
     EXPECT_TRUE(UnexpectedErrorsSeen().empty());
     EXPECT_EQ(server.RequestCount(), 0u);
 }
@@ -113,62 +110,61 @@ TEST_F(UpdateCheck, AProgramDirectoryWithoutWriteAccessIsNoUpdate)
 TEST_F(UpdateCheck, SilentShowsNothingWhenThereIsNoUpdateButStillAsks)
 {
     PublishVersion("[APPLICATION]\r\nVersion=2.01\r\n");
-    auto window = Open();
-    window->CheckForUpdate(true);
-    EXPECT_TRUE(messages.empty());
+    Updates().CheckForUpdate(true);
+    EXPECT_TRUE(messages.shown.empty());
     PublishVersion(kUpdateFile);
-    answers = {false};
-    window->CheckForUpdate(true);
-    EXPECT_EQ(messages, std::vector<Message>{kFirstQuestion});
+    messages.answers = {false};
+    Updates().CheckForUpdate(true);
+    EXPECT_EQ(messages.shown, std::vector<Message>{kFirstQuestion});
 }
 
 TEST_F(UpdateCheck, CancelAtEitherQuestionOrAMissingUpdaterStartsNothing)
 {
     PublishVersion(kUpdateFile);
-    auto window = Open();
-    window->show();
+    window.show();
 
-    answers = {false};
-    window->CheckForUpdate(false);
-    EXPECT_EQ(messages, std::vector<Message>{kFirstQuestion});
+    messages.answers = {false};
+    Updates().CheckForUpdate(false);
+    EXPECT_EQ(messages.shown, std::vector<Message>{kFirstQuestion});
 
-    messages.clear();
-    window->CheckForUpdate(false);
-    EXPECT_EQ(messages, (std::vector<Message>{kFirstQuestion, kUpdaterMissing}));
+    messages.shown.clear();
+    Updates().CheckForUpdate(false);
+    EXPECT_EQ(messages.shown, (std::vector<Message>{kFirstQuestion, kUpdaterMissing}));
 
     PutUpdater();
-    messages.clear();
-    answers = {true, false};
-    window->CheckForUpdate(false);
-    EXPECT_EQ(messages, (std::vector<Message>{kFirstQuestion, kSecondQuestion}));
+    messages.shown.clear();
+    messages.answers = {true, false};
+    Updates().CheckForUpdate(false);
+    EXPECT_EQ(messages.shown, (std::vector<Message>{kFirstQuestion, kSecondQuestion}));
 
     EXPECT_TRUE(launcher.startedWith.empty());
-    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(windowClosed);
 }
 
 TEST_F(UpdateCheck, AcceptingStartsTheUpdaterWithThreeArgumentsAndCloses)
 {
     PublishVersion(kUpdateFile);
     PutUpdater();
-    auto window = Open();
-    window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    window->bsSkinSpeedButton1->click();
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    Updates().CheckForUpdate(false);
 
-    EXPECT_EQ(messages, (std::vector<Message>{kFirstQuestion, kSecondQuestion}));
+    EXPECT_EQ(messages.shown, (std::vector<Message>{kFirstQuestion, kSecondQuestion}));
     ASSERT_EQ(launcher.startedWith.size(), 1u);
     EXPECT_EQ(launcher.startedWith[0].first, folder.File("Updater.exe"));
     EXPECT_EQ(launcher.startedWith[0].second, (std::vector<std::string>{UpdateBase(), "2.01", "A"}));
-    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(windowClosed);
 }
 
 TEST_F(UpdateCheck, ATenMegabyteFileIsReadToTheEnd)
 {
     const std::string published = std::string(10 << 20, 'x') + "\r\n[APPLICATION]\r\nVersion=2.5\r\n";
     PublishVersion(published);
-    answers = {false};
-    auto window = Open();
-    window->bsSkinSpeedButton1->click();
-    EXPECT_EQ(messages, (std::vector<Message>{{Question("2.5"), MessageKind::Information, MessageButtons::OkCancel}}));
+    messages.answers = {false};
+    Updates().CheckForUpdate(false);
+    EXPECT_EQ(
+        messages.shown, (std::vector<Message>{{Question("2.5"), MessageKind::Information, MessageButtons::OkCancel}}));
     EXPECT_EQ(std::filesystem::file_size(folder.File("mainappupdate.inf")), published.size());
 }

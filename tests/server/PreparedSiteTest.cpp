@@ -13,6 +13,7 @@
 #include "support/CellRows.h"
 #include "support/TempDir.h"
 #include "ui/MessageBox.h"
+#include "ui/StatusBar.h"
 
 #include <gtest/gtest.h>
 
@@ -95,15 +96,18 @@ protected:
             shown_.push_back(text);
             return true;
         });
-        TPagePreparation run(client, settings, messages, nullptr, root_.Path().string(), nullptr, &status_, &gauge_,
-            pageFiles_, nullptr, nullptr);
+        TPagePreparation run({.client = client,
+            .settings = [&]() -> const ServerSettings& { return settings; },
+            .messages = messages,
+            .programDirectory = root_.Path().string(),
+            .statusBar = statusBar_});
         run.SetShowModal([this](TfrmPrepare& window) {
             window.edtFolder->setText(QString::fromStdString(Site("")));
             window.chkSubFolders->setChecked(true);
             window.btnStart->click();
             return window.result();
         });
-        run.Run();
+        run.Run(pageFiles_);
     }
 
     // The page list as the program reads it: URL to hits.
@@ -136,8 +140,8 @@ protected:
     std::optional<serverkit::PhpServer> web_;
     std::map<std::string, std::string> before_;
     std::vector<std::string> shown_;
-    QLabel status_;
-    QProgressBar gauge_;
+    TStatusBar statusBar_;
+    QLabel& status_ = *statusBar_.MainStatusPanel;
     std::vector<std::string> pageFiles_;
 };
 

@@ -1,15 +1,23 @@
+#include "branding/BannerPanel.h"
 #include "branding/BrandingFile.h"
+#include "branding/LinkPanel.h"
 #include "branding/SkinFile.h"
 #include "container/AesLib.h"
 #include "container/SevenZip.h"
 #include "shell/FAbout.h"
 #include "shell/FMain.h"
+#include "shell/MainToolbar.h"
+#include "shell/WelcomePage.h"
+#include "shell/WindowPages.h"
+#include "stats/StatisticsPanel.h"
+#include "support/AppContextBuilder.h"
 #include "support/FakeLauncher.h"
 #include "support/GifWriter.h"
 #include "support/Pictures.h"
 #include "support/TempDir.h"
 #include "ui/LinkListView.h"
 #include "ui/Skin.h"
+#include "ui/StatusBar.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -59,21 +67,19 @@ protected:
 
     std::unique_ptr<TfrmMain> Open(const std::string& welcomeText = {})
     {
-        AppContext context;
-        context.programDirectory = folder.Path().string();
-        context.launcher = &launcher;
-        context.messageResponder = [](const std::string&, MessageKind, MessageButtons) { return true; };
-        context.showModal = [this](QDialog& dialog) { return answerDialog ? answerDialog(dialog) : 0; };
-        context.random = [this](unsigned count) {
-            counts.push_back(count);
-            const unsigned answer = picks.empty() ? 0 : picks.front();
-            if (!picks.empty())
-                picks.pop_front();
-            return answer;
-        };
-        context.welcomeText = welcomeText;
-        auto window = std::make_unique<TfrmMain>(std::move(context));
-        return window;
+        return std::make_unique<TfrmMain>(
+            AppContextBuilder(folder.Path().string())
+                .Launcher(launcher)
+                .Dialogs([this](QDialog& dialog) { return answerDialog ? answerDialog(dialog) : 0; })
+                .Random([this](unsigned count) {
+                    counts.push_back(count);
+                    const unsigned answer = picks.empty() ? 0 : picks.front();
+                    if (!picks.empty())
+                        picks.pop_front();
+                    return answer;
+                })
+                .WelcomeText(welcomeText)
+                .Build());
     }
 
     // Shown and active, so keys reach it as they reach a window the user works in.
@@ -109,21 +115,21 @@ TEST_F(BrandedWindow, ShowsTheResellersNameButtonsAndPickedWelcomePage)
     EXPECT_EQ(window->windowTitle(), "Counter Pro v2.01");
     EXPECT_EQ(window->BrandingInfo.AffiliateURL, "http://aff.example/?a=77");
     EXPECT_EQ(window->BrandingInfo.AboutText, "First line\r\nSecond line\r\nThird line");
-    EXPECT_FALSE(window->btnNews->isHidden());
-    EXPECT_EQ(window->btnMakeMoney->text(), "Partner Program");
+    EXPECT_FALSE(window->Toolbar().btnNews->isHidden());
+    EXPECT_EQ(window->Toolbar().btnMakeMoney->text(), "Partner Program");
     EXPECT_EQ(window->WelcomeText, "<h1>Hello two</h1>");
     EXPECT_EQ(window->IconFileName, "main.ico");
     EXPECT_FALSE(window->Timer1->isActive());
 
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    EXPECT_EQ(window->pgcPrinc->currentWidget(), window->stsWelcome);
-    EXPECT_EQ(window->prfWelcome->toPlainText(), "Hello two");
-    EXPECT_EQ(window->bsSkinButton1->text(), "Thanks, just show me the main application");
-    EXPECT_TRUE(window->panBanner->isHidden()); // no banners in this package
+    EXPECT_EQ(Pages(*window).currentWidget(), window->Welcome());
+    EXPECT_EQ(window->Welcome()->prfWelcome->toPlainText(), "Hello two");
+    EXPECT_EQ(window->Welcome()->bsSkinButton1->text(), "Thanks, just show me the main application");
+    EXPECT_TRUE(window->Banner().isHidden()); // no banners in this package
 
-    window->btnMakeMoney->click();
-    window->bsSkinSpeedButton2->click();
+    window->Toolbar().btnMakeMoney->click();
+    window->Toolbar().bsSkinSpeedButton2->click();
     ASSERT_EQ(launcher.started.size(), 2u);
     EXPECT_EQ(launcher.started[0].second, "http://aff.example/?a=77");
     EXPECT_EQ(launcher.started[1].second, "http://help.example");
@@ -143,10 +149,10 @@ TEST_F(BrandedWindow, AContainerOfAnotherPasswordIsNotUsed)
     Put("dbsettings.dat", container);
     auto window = Open();
     EXPECT_EQ(window->windowTitle(), "Tallywick");
-    EXPECT_FALSE(window->btnNews->isHidden());
-    EXPECT_EQ(window->btnMakeMoney->text(), "Make Money");
-    EXPECT_FALSE(window->panBanner->isHidden());
-    EXPECT_FALSE(window->panLinks->isHidden());
+    EXPECT_FALSE(window->Toolbar().btnNews->isHidden());
+    EXPECT_EQ(window->Toolbar().btnMakeMoney->text(), "Make Money");
+    EXPECT_FALSE(window->Banner().isHidden());
+    EXPECT_FALSE(window->Links().isHidden());
     EXPECT_TRUE(window->Timer1->isActive());
     EXPECT_TRUE(counts.empty());
     EXPECT_EQ(ReadWholeFile(folder.File("dbsettings.dat")), container);
@@ -165,12 +171,12 @@ TEST_F(BrandedWindow, AContainerThatFailsItsAuthenticationIsNotUsed)
     auto window = Open();
     EXPECT_EQ(window->windowTitle(), "Tallywick");
     EXPECT_EQ(window->windowTitle(), plainWindow->windowTitle());
-    EXPECT_EQ(window->btnNews->isHidden(), plainWindow->btnNews->isHidden());
-    EXPECT_EQ(window->btnMakeMoney->text(), "Make Money");
-    EXPECT_EQ(window->panBanner->isHidden(), plainWindow->panBanner->isHidden());
-    EXPECT_EQ(window->panLinks->isHidden(), plainWindow->panLinks->isHidden());
-    EXPECT_EQ(window->lblLink1URL->text(), plainWindow->lblLink1URL->text());
-    EXPECT_EQ(window->pgcPrinc->currentIndex(), plainWindow->pgcPrinc->currentIndex());
+    EXPECT_EQ(window->Toolbar().btnNews->isHidden(), plainWindow->Toolbar().btnNews->isHidden());
+    EXPECT_EQ(window->Toolbar().btnMakeMoney->text(), "Make Money");
+    EXPECT_EQ(window->Banner().isHidden(), plainWindow->Banner().isHidden());
+    EXPECT_EQ(window->Links().isHidden(), plainWindow->Links().isHidden());
+    EXPECT_EQ(window->Links().lblLink1URL->text(), plainWindow->Links().lblLink1URL->text());
+    EXPECT_EQ(Pages(*window).currentIndex(), Pages(*plainWindow).currentIndex());
     EXPECT_TRUE(counts.empty()) << "a welcome page, banner or link was picked from it";
     EXPECT_EQ(ReadWholeFile(folder.File("dbsettings.dat")), container);
 }
@@ -196,7 +202,7 @@ TEST_F(BrandedWindow, AnyTextStillBringsTheWindowUp)
 TEST_F(BrandedWindow, NewsButtonHiddenWhenTheTierDoesNotMatchExactly)
 {
     Brand(Tag("BranderType", "gold") + Tag("GoldNewsBaseURL", "http://n") + Tag("GoldPublID", "1"));
-    EXPECT_TRUE(Open()->btnNews->isHidden());
+    EXPECT_TRUE(Open()->Toolbar().btnNews->isHidden());
 }
 
 // The welcome path, whether the page came from a branding file or from the seam, in a window
@@ -211,31 +217,33 @@ TEST_F(BrandedWindow, WelcomePageLeadsToTheMainPageOnceAndStartsTheTimer)
             EXPECT_FALSE(window->Timer1->isActive());
             if (active) {
                 ShowActive(*window);
-                EXPECT_EQ(QApplication::focusWidget(), window->prfWelcome);
+                EXPECT_EQ(QApplication::focusWidget(), window->Welcome()->prfWelcome);
             } else {
                 window->show();
                 ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
             }
-            EXPECT_EQ(window->pgcPrinc->currentWidget(), window->stsWelcome);
-            EXPECT_EQ(window->prfWelcome->toPlainText(), "Welcome aboard");
-            EXPECT_EQ(window->focusWidget(), window->prfWelcome);
+            EXPECT_EQ(Pages(*window).currentWidget(), window->Welcome());
+            EXPECT_EQ(window->Welcome()->prfWelcome->toPlainText(), "Welcome aboard");
+            EXPECT_EQ(window->focusWidget(), window->Welcome()->prfWelcome);
             EXPECT_FALSE(window->Timer1->isActive());
 
             switch (way) {
-            case Way::Button: QTest::mouseClick(window->bsSkinButton1, Qt::LeftButton); break;
-            case Way::Return: QTest::keyClick(window->prfWelcome, Qt::Key_Return); break;
-            case Way::KeypadEnter: QTest::keyClick(window->prfWelcome, Qt::Key_Enter, Qt::KeypadModifier); break;
+            case Way::Button: QTest::mouseClick(window->Welcome()->bsSkinButton1, Qt::LeftButton); break;
+            case Way::Return: QTest::keyClick(window->Welcome()->prfWelcome, Qt::Key_Return); break;
+            case Way::KeypadEnter:
+                QTest::keyClick(window->Welcome()->prfWelcome, Qt::Key_Enter, Qt::KeypadModifier);
+                break;
             }
-            EXPECT_EQ(window->pgcPrinc->currentWidget(), window->stsMain) << name;
+            EXPECT_EQ(Pages(*window).currentWidget(), MainPage(*window)) << name;
             EXPECT_TRUE(window->Timer1->isActive()) << name;
 
             // No way back: Enter on the main page leaves it where it is and starts nothing.
             window->Timer1->stop();
-            QTest::keyClick(window->lvwPages, Qt::Key_Return);
+            QTest::keyClick(window->Statistics().lvwPages, Qt::Key_Return);
             QTest::keyClick(window.get(), Qt::Key_Enter, Qt::KeypadModifier);
-            EXPECT_EQ(window->pgcPrinc->currentWidget(), window->stsMain) << name;
+            EXPECT_EQ(Pages(*window).currentWidget(), MainPage(*window)) << name;
             EXPECT_FALSE(window->Timer1->isActive()) << name;
-            EXPECT_TRUE(window->stsWelcome->isHidden()) << name;
+            EXPECT_TRUE(window->Welcome()->isHidden()) << name;
         }
     }
 }
@@ -248,7 +256,7 @@ TEST_F(BrandedWindow, WelcomeLinksGoToTheBrowserWhenTheyAreWebOrMailAddresses)
                        "<p><a href=\"javascript:alert(1)\">Script</a></p>");
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    QTextBrowser* view = window->prfWelcome;
+    QTextBrowser* view = window->Welcome()->prfWelcome;
     for (int paragraph = 0; paragraph < 4; ++paragraph) {
         QTextCursor insideTheLink(view->document()->findBlockByNumber(paragraph));
         insideTheLink.movePosition(QTextCursor::NextCharacter);
@@ -257,7 +265,7 @@ TEST_F(BrandedWindow, WelcomeLinksGoToTheBrowserWhenTheyAreWebOrMailAddresses)
     const std::vector<std::pair<std::string, std::string>> opened{
         {"/usr/bin/browser", "http://reseller.example/offer"}, {"/usr/bin/browser", "mailto:sales@reseller.example"}};
     EXPECT_EQ(launcher.started, opened);
-    EXPECT_EQ(window->pgcPrinc->currentWidget(), window->stsWelcome);
+    EXPECT_EQ(Pages(*window).currentWidget(), window->Welcome());
 }
 
 TEST_F(BrandedWindow, WithoutAWelcomePageTheWelcomePageIsGone)
@@ -267,8 +275,8 @@ TEST_F(BrandedWindow, WithoutAWelcomePageTheWelcomePageIsGone)
     EXPECT_TRUE(window->Timer1->isActive());
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    EXPECT_EQ(window->pgcPrinc->count(), 1);
-    EXPECT_EQ(window->pgcPrinc->currentWidget(), window->stsMain);
+    EXPECT_EQ(Pages(*window).count(), 1);
+    EXPECT_EQ(Pages(*window).currentWidget(), MainPage(*window));
 }
 
 struct BannerCase {
@@ -297,29 +305,29 @@ TEST_P(BannerCases, ShowTheBannerFileAsItsDisplayNameSays)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_EQ(window->BannerImageName, c.imageName);
     switch (c.shown) {
-    case BannerCase::Hidden: EXPECT_TRUE(window->panBanner->isHidden()); break;
+    case BannerCase::Hidden: EXPECT_TRUE(window->Banner().isHidden()); break;
     case BannerCase::Animated:
-        EXPECT_FALSE(window->panBanner->isHidden());
-        EXPECT_TRUE(window->gifBanner->isVisible());
-        EXPECT_FALSE(window->imgBanner->isVisible());
-        ASSERT_NE(window->gifBanner->movie(), nullptr);
-        EXPECT_EQ(window->gifBanner->movie()->state(), QMovie::Running);
-        EXPECT_EQ(window->gifBanner->size(), c.size);
-        EXPECT_EQ(window->panBanner->height(), c.size.height() + 10);
+        EXPECT_FALSE(window->Banner().isHidden());
+        EXPECT_TRUE(window->Banner().gifBanner->isVisible());
+        EXPECT_FALSE(window->Banner().imgBanner->isVisible());
+        ASSERT_NE(window->Banner().gifBanner->movie(), nullptr);
+        EXPECT_EQ(window->Banner().gifBanner->movie()->state(), QMovie::Running);
+        EXPECT_EQ(window->Banner().gifBanner->size(), c.size);
+        EXPECT_EQ(window->Banner().height(), c.size.height() + 10);
         break;
     case BannerCase::Still:
-        EXPECT_FALSE(window->panBanner->isHidden());
-        EXPECT_TRUE(window->imgBanner->isVisible());
-        EXPECT_FALSE(window->gifBanner->isVisible());
-        EXPECT_EQ(window->imgBanner->pixmap().size(), c.size);
-        EXPECT_EQ(window->imgBanner->size(), c.size);
-        EXPECT_EQ(window->panBanner->height(), c.size.height() + 10);
+        EXPECT_FALSE(window->Banner().isHidden());
+        EXPECT_TRUE(window->Banner().imgBanner->isVisible());
+        EXPECT_FALSE(window->Banner().gifBanner->isVisible());
+        EXPECT_EQ(window->Banner().imgBanner->pixmap().size(), c.size);
+        EXPECT_EQ(window->Banner().imgBanner->size(), c.size);
+        EXPECT_EQ(window->Banner().height(), c.size.height() + 10);
         break;
     }
     // Centred in the panel, whatever was shown.
     if (c.shown != BannerCase::Hidden) {
-        for (QLabel* view : {window->imgBanner, window->gifBanner})
-            EXPECT_EQ(view->x(), window->panBanner->width() / 2 - view->width() / 2);
+        for (QLabel* view : {window->Banner().imgBanner, window->Banner().gifBanner})
+            EXPECT_EQ(view->x(), window->Banner().width() / 2 - view->width() / 2);
     }
     // The reseller's file is never renamed or changed.
     if (!c.bytes.empty()) {
@@ -358,8 +366,8 @@ TEST_F(BrandedWindow, BannerOfThePickedNumberWhateverTheWelcomePage)
     EXPECT_EQ(counts, (std::vector<unsigned>{2, 5}));
     EXPECT_EQ(window->BannerImageName, "b4.png");
     EXPECT_EQ(window->BannerUrl, "http://b4");
-    EXPECT_EQ(window->imgBanner->pixmap().size(), QSize(104, 24));
-    EXPECT_EQ(window->panBanner->height(), 34);
+    EXPECT_EQ(window->Banner().imgBanner->pixmap().size(), QSize(104, 24));
+    EXPECT_EQ(window->Banner().height(), 34);
 }
 
 // What the reseller's tool packs is what the program shows: a package of three pictures, a
@@ -400,11 +408,11 @@ TEST_F(BrandedWindow, APackedPackageOpensAsTheResellerMadeIt)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         EXPECT_EQ(window->windowTitle(), "Packed Counter v2.01");
         EXPECT_EQ(window->BrandingInfo.BranderType, "Platinum");
-        EXPECT_FALSE(window->btnNews->isHidden());
+        EXPECT_FALSE(window->Toolbar().btnNews->isHidden());
         EXPECT_EQ(window->BrandingInfo.AffiliateURL, "https://aff.example/?id=5");
 
         EXPECT_EQ(window->BannerUrl, shown.address);
-        QLabel* view = shown.animated ? window->gifBanner : window->imgBanner;
+        QLabel* view = shown.animated ? window->Banner().gifBanner : window->Banner().imgBanner;
         EXPECT_TRUE(view->isVisible()) << number;
         EXPECT_EQ(view->size(), shown.size) << number;
         if (shown.animated) {
@@ -432,9 +440,9 @@ TEST_F(BrandedWindow, BannerClickOpensItsAddressOnlyWhenThereIsOne)
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         const Qt::CursorShape cursor = address.empty() ? Qt::ArrowCursor : Qt::PointingHandCursor;
-        EXPECT_EQ(window->imgBanner->cursor().shape(), cursor);
-        EXPECT_EQ(window->gifBanner->cursor().shape(), cursor);
-        QTest::mouseClick(window->imgBanner, Qt::LeftButton);
+        EXPECT_EQ(window->Banner().imgBanner->cursor().shape(), cursor);
+        EXPECT_EQ(window->Banner().gifBanner->cursor().shape(), cursor);
+        QTest::mouseClick(window->Banner().imgBanner, Qt::LeftButton);
         window->gifBannerClick();
         if (address.empty()) {
             EXPECT_TRUE(launcher.started.empty());
@@ -473,11 +481,13 @@ TEST_F(BrandedWindow, LinkPanelShowsThePickedLinks)
         launcher.opened.clear();
         auto window = Open();
         window->show();
-        EXPECT_EQ(!window->panLinks->isHidden(), c.shown) << c.name;
-        EXPECT_EQ(QTextDocumentFragment::fromHtml(window->lblLink1URL->text()).toPlainText(), c.first) << c.name;
-        EXPECT_EQ(QTextDocumentFragment::fromHtml(window->lblLink2URL->text()).toPlainText(), c.second) << c.name;
-        emit window->lblLink1URL->linkActivated(QStringLiteral("#"));
-        emit window->lblLink2URL->linkActivated(QStringLiteral("#"));
+        EXPECT_EQ(!window->Links().isHidden(), c.shown) << c.name;
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(window->Links().lblLink1URL->text()).toPlainText(), c.first)
+            << c.name;
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(window->Links().lblLink2URL->text()).toPlainText(), c.second)
+            << c.name;
+        emit window->Links().lblLink1URL->linkActivated(QStringLiteral("#"));
+        emit window->Links().lblLink2URL->linkActivated(QStringLiteral("#"));
         EXPECT_EQ(launcher.opened, c.opened) << c.name;
     }
 }
@@ -589,7 +599,7 @@ TEST_F(BrandedWindow, AboutWindowShowsTheBrandingOrEmptyValues)
             EXPECT_FALSE(about.isVisible());
             return about.result();
         };
-        window->btnAbout->click();
+        window->Toolbar().btnAbout->click();
         EXPECT_TRUE(shown);
     }
 }
@@ -639,7 +649,7 @@ TEST_F(BrandedWindow, EveryDropDownItemStaysReadableUnderEverySkin)
         window->Timer1->stop();
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        for (QComboBox* box : {window->cbxQueryType, window->cbxRefType}) {
+        for (QComboBox* box : {window->Statistics().cbxQueryType, window->Statistics().cbxRefType}) {
             box->showPopup();
             QAbstractItemView* view = box->view();
             // A loaded machine (a sanitizer build next to other work) can take longer than the

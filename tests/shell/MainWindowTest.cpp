@@ -1,14 +1,23 @@
+#include "branding/BannerPanel.h"
 #include "branding/BrandingFile.h"
+#include "branding/LinkPanel.h"
 #include "shell/FMain.h"
+#include "shell/MainToolbar.h"
+#include "shell/WelcomePage.h"
+#include "shell/WindowPages.h"
 #include "site/FPrepare.h"
 #include "site/FSettings.h"
 #include "site/SettingsFiles.h"
+#include "stats/StatisticsPanel.h"
+#include "support/AppContextBuilder.h"
 #include "support/FakeLauncher.h"
+#include "support/MessageRecorder.h"
 #include "support/Placement.h"
 #include "support/RecordingServer.h"
 #include "support/TempDir.h"
 #include "support/TestMain.h"
 #include "ui/LinkListView.h"
+#include "ui/StatusBar.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -28,32 +37,22 @@
 
 namespace {
 
-struct Message {
-    std::string text;
-    MessageKind kind;
-    MessageButtons buttons;
-};
-
 class MainWindow : public testing::Test {
 protected:
     std::unique_ptr<TfrmMain> Open(const std::string& programDirectory, const std::string& settingsDirectory = {})
     {
-        AppContext context;
-        context.programDirectory = programDirectory;
-        context.settingsDirectory = settingsDirectory;
-        context.launcher = &launcher;
-        context.messageResponder = [this](const std::string& text, MessageKind kind, MessageButtons buttons) {
-            messages.push_back({text, kind, buttons});
-            return true;
-        };
-        context.showModal = [this](QDialog& dialog) { return answerDialog ? answerDialog(dialog) : 0; };
-        auto window = std::make_unique<TfrmMain>(std::move(context));
-        return window;
+        return std::make_unique<TfrmMain>(
+            AppContextBuilder(programDirectory)
+                .SettingsDirectory(settingsDirectory)
+                .Launcher(launcher)
+                .Messages(messages)
+                .Dialogs([this](QDialog& dialog) { return answerDialog ? answerDialog(dialog) : 0; })
+                .Build());
     }
 
     TempDir folder;
     FakeLauncher launcher;
-    std::vector<Message> messages;
+    MessageRecorder messages;
     std::function<int(QDialog&)> answerDialog;
 };
 
@@ -83,9 +82,9 @@ TEST_F(MainWindow, OpensOnTheMainPageWithEveryControlWhenNotBranded)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 
     EXPECT_EQ(window->windowTitle(), "Tallywick");
-    EXPECT_EQ(window->pgcPrinc->count(), 1);
-    EXPECT_EQ(window->pgcPrinc->currentWidget(), window->stsMain);
-    EXPECT_EQ(window->stsWelcome, nullptr);
+    EXPECT_EQ(Pages(*window).count(), 1);
+    EXPECT_EQ(Pages(*window).currentWidget(), MainPage(*window));
+    EXPECT_EQ(window->Welcome(), nullptr);
     // The HTML view is built only for a welcome page to show.
     EXPECT_EQ(window->findChild<QTextBrowser*>(), nullptr);
     EXPECT_EQ(window->size(), QSize(832, 553));
@@ -109,19 +108,19 @@ TEST_F(MainWindow, OpensOnTheMainPageWithEveryControlWhenNotBranded)
         EXPECT_EQ(button->size(), QSize(41, 34));
         EXPECT_TRUE(button->isVisible());
     }
-    EXPECT_EQ(window->lblTotalHits->text(), "Total: 0 hits");
-    EXPECT_EQ(window->lblRefersHits->text(), "Total: 0 hits");
-    EXPECT_EQ(window->cbxQueryType->currentText(), "None");
-    EXPECT_EQ(window->cbxRefType->currentText(), "No Advertising Sites");
-    EXPECT_EQ(window->lvwPages->model()->headerData(0, Qt::Horizontal).toString(), "Web Page URL");
-    EXPECT_EQ(window->lvwReferers->model()->columnCount(), 4);
-    EXPECT_TRUE(window->panBanner->isVisible());
-    EXPECT_EQ(window->panBanner->height(), 65);
-    EXPECT_TRUE(window->panLinks->isVisible());
-    EXPECT_TRUE(window->lblLink1URL->text().contains("Google"));
-    EXPECT_TRUE(window->lblLink2URL->text().contains("Google"));
-    EXPECT_EQ(window->MainGauge->width(), 130);
-    EXPECT_EQ(window->splitter->handleWidth(), 10);
+    EXPECT_EQ(window->Statistics().lblTotalHits->text(), "Total: 0 hits");
+    EXPECT_EQ(window->Statistics().lblRefersHits->text(), "Total: 0 hits");
+    EXPECT_EQ(window->Statistics().cbxQueryType->currentText(), "None");
+    EXPECT_EQ(window->Statistics().cbxRefType->currentText(), "No Advertising Sites");
+    EXPECT_EQ(window->Statistics().lvwPages->model()->headerData(0, Qt::Horizontal).toString(), "Web Page URL");
+    EXPECT_EQ(window->Statistics().lvwReferers->model()->columnCount(), 4);
+    EXPECT_TRUE(window->Banner().isVisible());
+    EXPECT_EQ(window->Banner().height(), 65);
+    EXPECT_TRUE(window->Links().isVisible());
+    EXPECT_TRUE(window->Links().lblLink1URL->text().contains("Google"));
+    EXPECT_TRUE(window->Links().lblLink2URL->text().contains("Google"));
+    EXPECT_EQ(window->StatusBar().MainGauge->width(), 130);
+    EXPECT_EQ(window->Statistics().splitter->handleWidth(), 10);
 }
 
 TEST_F(MainWindow, OpensCentredOnTheScreen)
@@ -136,8 +135,8 @@ TEST_F(MainWindow, OpensCentredOnTheScreen)
 TEST_F(MainWindow, HelpAndAffiliateOpenTheBrowserEvenWithAnEmptyAddress)
 {
     auto window = Open(folder.Path().string());
-    window->bsSkinSpeedButton2->click();
-    window->btnMakeMoney->click();
+    window->Toolbar().bsSkinSpeedButton2->click();
+    window->Toolbar().btnMakeMoney->click();
     ASSERT_EQ(launcher.started.size(), 2u);
     EXPECT_EQ(launcher.started[0].second, "");
     EXPECT_EQ(launcher.started[1].second, "");
@@ -147,7 +146,7 @@ TEST_F(MainWindow, LinkLabelOpensItsAddressThroughTheShell)
 {
     auto window = Open(folder.Path().string());
     window->show();
-    emit window->lblLink1URL->linkActivated(QStringLiteral("#"));
+    emit window->Links().lblLink1URL->linkActivated(QStringLiteral("#"));
     EXPECT_EQ(launcher.opened, std::vector<std::string>{"https://www.google.com/"});
 }
 
@@ -159,11 +158,11 @@ TEST_F(MainWindow, BannerViewsStayCentredWhenTheWindowIsResized)
     for (const QSize size : {QSize(1000, 700), QSize(640, 480)}) {
         window->resize(size);
         QCoreApplication::processEvents();
-        for (QLabel* view : {window->imgBanner, window->gifBanner}) {
-            EXPECT_EQ(view->x(), window->panBanner->width() / 2 - view->width() / 2);
-            EXPECT_EQ(view->y(), window->panBanner->height() / 2 - view->height() / 2);
+        for (QLabel* view : {window->Banner().imgBanner, window->Banner().gifBanner}) {
+            EXPECT_EQ(view->x(), window->Banner().width() / 2 - view->width() / 2);
+            EXPECT_EQ(view->y(), window->Banner().height() / 2 - view->height() / 2);
         }
-        EXPECT_EQ(window->panBanner->height(), 65);
+        EXPECT_EQ(window->Banner().height(), 65);
     }
 }
 
@@ -173,7 +172,7 @@ TEST_F(MainWindow, SettingsOkWritesBothFilesAndALaterStartReadsThemBack)
     {
         auto window = Open(folder.Path().string());
         answerDialog = TypeSettings(typed, true);
-        window->btnSimple->click();
+        window->Toolbar().btnSimple->click();
         EXPECT_EQ(window->ServerSettings, typed);
     }
     EXPECT_EQ(ReadWholeFile(folder.File("hsettings.dat")),
@@ -200,7 +199,7 @@ TEST_F(MainWindow, AnInstalledCopyKeepsSettingsInTheUsersFolderAndBrandingBeside
         EXPECT_EQ(window->windowTitle(), "Counter Pro v2.01");
         EXPECT_EQ(window->ServerSettings, ServerSettings{});
         answerDialog = TypeSettings(typed, true);
-        window->btnSimple->click();
+        window->Toolbar().btnSimple->click();
     }
     EXPECT_EQ(ReadServerSettingsText(ReadWholeFile((user / "hsettings.dat").string())), typed);
     EXPECT_EQ(ReadWholeFile((user / "config.php").string()), MakeConfigPhp(typed));
@@ -226,7 +225,7 @@ TEST_F(MainWindow, SettingsWindowOpensCentredAndFilledWithTheCurrentSettings)
         settings.btnCancel->click();
         return dialog.result();
     };
-    window->btnSimple->click();
+    window->Toolbar().btnSimple->click();
     EXPECT_EQ(shown,
         (std::vector<QString>{"http://site.example/c", QString::fromUtf8("caf\xc3\xa9"),
             QString::fromUtf8("st\xc3\xa4ts"), "owner", "p\"w$"}));
@@ -245,7 +244,7 @@ TEST_F(MainWindow, SettingsOkKeepsTheBytesOfEveryValueLeftAsItWas)
         settings.btnOk->click();
         return dialog.result();
     };
-    window->btnSimple->click();
+    window->Toolbar().btnSimple->click();
 
     EXPECT_EQ(window->ServerSettings,
         (ServerSettings{"http://site/c", "caf\xe9", "d\xe9j\xe0", "\xc3\xa9l\xc3\xa8ve", "\x80uro"}));
@@ -261,7 +260,7 @@ TEST_F(MainWindow, SettingsCancelWritesNothingAndChangesNothing)
 {
     auto window = Open(folder.Path().string());
     answerDialog = TypeSettings({"http://other", "h", "d", "u", "p"}, false);
-    window->btnSimple->click();
+    window->Toolbar().btnSimple->click();
     EXPECT_EQ(window->ServerSettings, ServerSettings{});
     EXPECT_FALSE(std::filesystem::exists(folder.File("hsettings.dat")));
     EXPECT_FALSE(std::filesystem::exists(folder.File("config.php")));
@@ -274,7 +273,7 @@ TEST_F(MainWindow, SettingsThatCannotBeWrittenReachTheErrorHandlerAndStayInForce
     answerDialog = TypeSettings({"http://site", "h", "d", "u", "p"}, true);
     UnexpectedErrorsSeen().clear();
     window->show();
-    QTest::mouseClick(window->btnSimple, Qt::LeftButton);
+    QTest::mouseClick(window->Toolbar().btnSimple, Qt::LeftButton);
     ASSERT_EQ(UnexpectedErrorsSeen().size(), 1u);
     EXPECT_NE(UnexpectedErrorsSeen()[0].find("Unable to write to " + missing + "/hsettings.dat"), std::string::npos);
     EXPECT_EQ(window->ServerSettings.siteUrl, "http://site");
@@ -320,14 +319,14 @@ TEST_F(MainWindow, PrepareWebPagesRunsFromTheToolbarAndReportsInTheStatusBar)
         prepare.btnStart->click();
         return dialog.result();
     };
-    window->btnPrepareWebPages->click();
+    window->Toolbar().btnPrepareWebPages->click();
 
     EXPECT_EQ(server.LastRequest().method, "GET");
     EXPECT_EQ(server.LastRequest().path, "/showmainpath.php");
     EXPECT_EQ(ReadWholeFile(site.File("index.php")), line + "\n<html>\n");
     EXPECT_EQ(ReadWholeFile(site.File("notes.txt")), "left alone");
-    EXPECT_EQ(window->MainStatusPanel->text(), "Process Completed: 1 files modified");
-    EXPECT_EQ(window->MainGauge->value(), window->MainGauge->maximum());
+    EXPECT_EQ(window->StatusBar().MainStatusPanel->text(), "Process Completed: 1 files modified");
+    EXPECT_EQ(window->StatusBar().MainGauge->value(), window->StatusBar().MainGauge->maximum());
     EXPECT_EQ(window->PageFiles, std::vector<std::string>{site.File("index.php")});
-    EXPECT_TRUE(window->btnPrepareWebPages->isEnabled());
+    EXPECT_TRUE(window->Toolbar().btnPrepareWebPages->isEnabled());
 }

@@ -1,5 +1,6 @@
 #include "site/FPrepare.h"
 
+#include "support/MessageRecorder.h"
 #include "support/TempDir.h"
 #include "ui/MessageBox.h"
 
@@ -15,12 +16,6 @@
 
 namespace {
 
-struct ShownMessage {
-    std::string text;
-    MessageKind kind;
-    MessageButtons buttons;
-};
-
 struct ChooserCall {
     QWidget* parent;
     std::string title;
@@ -30,10 +25,7 @@ struct ChooserCall {
 class FPrepareTest : public testing::Test {
 protected:
     FPrepareTest()
-        : messages_([this](const std::string& text, MessageKind kind, MessageButtons buttons) {
-              shown_.push_back({text, kind, buttons});
-              return true;
-          }),
+        : messages_(recorder_.Responder()),
           window_(
               messages_,
               [this](QWidget* parent, const std::string& title, const std::string& start) {
@@ -45,7 +37,7 @@ protected:
 
     TempDir programDir_;
     TempDir site_;
-    std::vector<ShownMessage> shown_;
+    MessageRecorder recorder_;
     std::vector<ChooserCall> calls_;
     std::optional<std::string> answer_;
     TMessageBox messages_;
@@ -131,13 +123,13 @@ TEST_F(FPrepareTest, StartRefusesAnythingButAnExistingFolderAndStaysOpen)
     WriteWholeFile(site_.File("page.php"), "");
     window_.show();
     for (const std::string& typed : {std::string(), site_.File("missing"), site_.File("page.php"), std::string(".")}) {
-        shown_.clear();
+        recorder_.shown.clear();
         window_.edtFolder->setText(QString::fromStdString(typed));
         window_.btnStart->click();
-        ASSERT_EQ(shown_.size(), 1u) << "typed: " << typed;
-        EXPECT_EQ(shown_[0].text, "Please provide a valid folder.");
-        EXPECT_EQ(shown_[0].kind, MessageKind::Information);
-        EXPECT_EQ(shown_[0].buttons, MessageButtons::Ok);
+        ASSERT_EQ(recorder_.shown.size(), 1u) << "typed: " << typed;
+        EXPECT_EQ(recorder_.shown[0].text, "Please provide a valid folder.");
+        EXPECT_EQ(recorder_.shown[0].kind, MessageKind::Information);
+        EXPECT_EQ(recorder_.shown[0].buttons, MessageButtons::Ok);
         EXPECT_TRUE(window_.isVisible());
         EXPECT_NE(window_.result(), QDialog::Accepted);
     }
@@ -148,7 +140,7 @@ TEST_F(FPrepareTest, StartWithAnExistingFolderClosesWithOk)
     window_.show();
     window_.edtFolder->setText(QString::fromStdString(site_.Path().string()));
     window_.btnStart->click();
-    EXPECT_TRUE(shown_.empty());
+    EXPECT_TRUE(recorder_.shown.empty());
     EXPECT_FALSE(window_.isVisible());
     EXPECT_EQ(window_.result(), QDialog::Accepted);
 }
@@ -158,7 +150,7 @@ TEST_F(FPrepareTest, CancelClosesWithCancelWhateverIsTyped)
     window_.show();
     window_.edtFolder->setText(QString::fromStdString(site_.Path().string()));
     window_.btnCancel->click();
-    EXPECT_TRUE(shown_.empty());
+    EXPECT_TRUE(recorder_.shown.empty());
     EXPECT_FALSE(window_.isVisible());
     EXPECT_EQ(window_.result(), QDialog::Rejected);
 }

@@ -5,10 +5,12 @@
 #include "site/PageFile.h"
 #include "site/PagePreparation.h"
 #include "support/FileSizeLimit.h"
+#include "support/MessageRecorder.h"
 #include "support/RecordingServer.h"
 #include "support/TempDir.h"
 #include "support/TestMain.h"
 #include "ui/MessageBox.h"
+#include "ui/StatusBar.h"
 
 #include "ui/UnexpectedError.h"
 
@@ -32,12 +34,6 @@ namespace {
 const std::string kPath = "/home/u/public_html/counter/count.php";
 const std::string kLine = "<?php if (is_file('" + kPath + "')) include '" + kPath + "';?>";
 
-struct ShownMessage {
-    std::string text;
-    MessageKind kind;
-    MessageButtons buttons;
-};
-
 // What the main window showed each time it let events through.
 struct Moment {
     std::string status;
@@ -52,13 +48,16 @@ class PagePreparationRunTest : public testing::Test {
 protected:
     PagePreparationRunTest()
         : client_([] {}),
-          messages_([this](const std::string& text, MessageKind kind, MessageButtons buttons) {
-              shown_.push_back({text, kind, buttons});
-              return true;
-          }),
-          run_(
-              client_, settings_, messages_, nullptr, programDir_.Path().string(), nullptr, &status_, &gauge_,
-              pageFiles_, [this] { Pump(); }, [this](bool hold) { holds_.push_back(hold); })
+          messages_(recorder_.Responder()),
+          run_({.client = client_,
+              .settings = [this]() -> const ServerSettings& { return settings_; },
+              .messages = messages_,
+              .folderChooser = nullptr,
+              .programDirectory = programDir_.Path().string(),
+              .statusBar = statusBar_,
+              .parent = nullptr,
+              .pump = [this] { Pump(); },
+              .holdCommands = [this](bool hold) { holds_.push_back(hold); }})
     {
         settings_.siteUrl = server_.Url("/site");
         status_.setText("Ready");
@@ -91,10 +90,11 @@ protected:
     TempDir site_;
     ServerSettings settings_;
     net::HttpClient client_;
-    std::vector<ShownMessage> shown_;
+    MessageRecorder recorder_;
     TMessageBox messages_;
-    QLabel status_;
-    QProgressBar gauge_;
+    TStatusBar statusBar_;
+    QLabel& status_ = *statusBar_.MainStatusPanel;
+    QProgressBar& gauge_ = *statusBar_.MainGauge;
     std::vector<std::string> pageFiles_{"left from the last run"};
     std::vector<bool> holds_;
     std::vector<Moment> moments_;
@@ -136,12 +136,12 @@ TEST_P(NoIncludePathTest, SaysSoAndDoesNothingElse)
     WriteWholeFile(Site("a.php"), "a\n");
     folder_ = site_.Path().string();
 
-    run_.Run();
+    run_.Run(pageFiles_);
 
-    ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(shown_[0].text, "There is a problem to get the Code to Insert, please verify your settings.");
-    EXPECT_EQ(shown_[0].kind, MessageKind::Information);
-    EXPECT_EQ(shown_[0].buttons, MessageButtons::Ok);
+    ASSERT_EQ(recorder_.shown.size(), 1u);
+    EXPECT_EQ(recorder_.shown[0].text, "There is a problem to get the Code to Insert, please verify your settings.");
+    EXPECT_EQ(recorder_.shown[0].kind, MessageKind::Information);
+    EXPECT_EQ(recorder_.shown[0].buttons, MessageButtons::Ok);
     EXPECT_EQ(windowsShown_, 0);
     EXPECT_TRUE(pageFiles_.empty());
     EXPECT_EQ(status_.text(), "Ready");
@@ -160,7 +160,7 @@ TEST_F(PagePreparationRunTest, APathWithATrailingLineBreakGivesAWholeIncludeLine
     WriteWholeFile(Site("a.php"), "<html>\n");
     folder_ = site_.Path().string();
 
-    run_.Run();
+    run_.Run(pageFiles_);
 
     EXPECT_EQ(codeShown_, kLine);
     EXPECT_EQ(ReadWholeFile(Site("a.php")), kLine + "\n<html>\n");
@@ -171,11 +171,11 @@ TEST_F(PagePreparationRunTest, CancelTouchesNothing)
     AnswerPath(kPath);
     WriteWholeFile(Site("a.php"), "a\n");
 
-    run_.Run();
+    run_.Run(pageFiles_);
 
     EXPECT_EQ(windowsShown_, 1);
     EXPECT_EQ(codeShown_, kLine);
-    EXPECT_TRUE(shown_.empty());
+    EXPECT_TRUE(recorder_.shown.empty());
     EXPECT_TRUE(pageFiles_.empty());
     EXPECT_EQ(status_.text(), "Ready");
     EXPECT_TRUE(holds_.empty());
@@ -205,7 +205,7 @@ TEST_F(PagePreparationRunTest, PreparesEveryPageAndShowsHowFarItGot)
             untouchedWhenReached.push_back(ReadWholeFile(Site(pages[static_cast<size_t>(now.gauge - 1)].first)));
     };
 
-    run_.Run();
+    run_.Run(pageFiles_);
 
     const std::vector<std::string> expectedPaths = {Site(".cache/c.php"), Site("a.php"), Site("b.PHP"), Site("d.php")};
     EXPECT_EQ(pageFiles_, expectedPaths);
@@ -229,14 +229,14 @@ TEST_F(PagePreparationRunTest, PreparesEveryPageAndShowsHowFarItGot)
     EXPECT_EQ(holds_, (std::vector<bool>{true, false}));
     EXPECT_EQ(status_.text(), "Process Completed: 4 files modified");
     EXPECT_EQ(gauge_.value(), 4);
-    EXPECT_TRUE(shown_.empty());
+    EXPECT_TRUE(recorder_.shown.empty());
 
     // A second run finds the same pages, counts them again and adds nothing.
     onPump_ = nullptr;
     std::vector<std::string> once;
     for (const std::string& path : expectedPaths)
         once.push_back(ReadWholeFile(path));
-    run_.Run();
+    run_.Run(pageFiles_);
     EXPECT_EQ(pageFiles_, expectedPaths);
     EXPECT_EQ(status_.text(), "Process Completed: 4 files modified");
     for (size_t i = 0; i < expectedPaths.size(); ++i)
@@ -251,7 +251,7 @@ TEST_F(PagePreparationRunTest, WithoutSubfoldersOnlyTheFolderItself)
     WriteWholeFile(Site(".hidden/h.php"), "h");
     folder_ = site_.Path().string();
 
-    run_.Run();
+    run_.Run(pageFiles_);
 
     EXPECT_EQ(pageFiles_, std::vector<std::string>{Site("a.php")});
     EXPECT_EQ(ReadWholeFile(Site(".hidden/h.php")), "h");
@@ -263,7 +263,7 @@ TEST_F(PagePreparationRunTest, AFolderWithoutPagesCompletesWithZero)
     AnswerPath(kPath);
     folder_ = site_.Path().string();
 
-    run_.Run();
+    run_.Run(pageFiles_);
 
     EXPECT_TRUE(pageFiles_.empty());
     EXPECT_EQ(status_.text(), "Process Completed: 0 files modified");
@@ -279,10 +279,10 @@ TEST_F(PagePreparationRunTest, AnotherRunPressedMeanwhileDoesNothing)
     int nested = 0;
     onPump_ = [&] {
         if (nested++ == 0)
-            run_.Run();
+            run_.Run(pageFiles_);
     };
 
-    run_.Run();
+    run_.Run(pageFiles_);
 
     EXPECT_EQ(server_.RequestCount(), 1u);
     EXPECT_EQ(pageFiles_, std::vector<std::string>{Site("a.php")});
@@ -324,7 +324,7 @@ protected:
 
 TEST_F(SiteWithTheCounterTest, SkipsTheCountersFolderAndNamesThePagesLeftAlone)
 {
-    run_.Run();
+    run_.Run(pageFiles_);
 
     ExpectUntouched();
     EXPECT_EQ(ReadWholeFile(Site("index.php")), kLine + "\n<p>home</p>\n");
@@ -334,10 +334,10 @@ TEST_F(SiteWithTheCounterTest, SkipsTheCountersFolderAndNamesThePagesLeftAlone)
         (std::vector<std::string>{
             Site("blog/braced.php"), Site("blog/strict.php"), Site("index.php"), Site("marked.php")}));
     EXPECT_EQ(status_.text(), "Process Completed: 2 files modified");
-    ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_EQ(shown_[0].kind, MessageKind::Information);
-    EXPECT_EQ(shown_[0].buttons, MessageButtons::Ok);
-    const std::string& text = shown_[0].text;
+    ASSERT_EQ(recorder_.shown.size(), 1u);
+    EXPECT_EQ(recorder_.shown[0].kind, MessageKind::Information);
+    EXPECT_EQ(recorder_.shown[0].buttons, MessageButtons::Ok);
+    const std::string& text = recorder_.shown[0].text;
     EXPECT_NE(text.find("\nblog/braced.php\nmarked.php\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("strict.php"), std::string::npos) << text;
     const std::string statement = "if (\\is_file('" + kPath + "')) include '" + kPath + "';";
@@ -345,12 +345,12 @@ TEST_F(SiteWithTheCounterTest, SkipsTheCountersFolderAndNamesThePagesLeftAlone)
     EXPECT_EQ(moments_.back().status, "Process Completed: 2 files modified") << "the message comes after the count";
 
     // The next run finds everything in place and says the same.
-    shown_.clear();
+    recorder_.shown.clear();
     const std::string strict = ReadWholeFile(Site("blog/strict.php"));
-    run_.Run();
+    run_.Run(pageFiles_);
     EXPECT_EQ(ReadWholeFile(Site("blog/strict.php")), strict);
     EXPECT_EQ(status_.text(), "Process Completed: 2 files modified");
-    EXPECT_EQ(shown_.size(), 1u);
+    EXPECT_EQ(recorder_.shown.size(), 1u);
     ExpectUntouched();
 }
 
@@ -358,12 +358,12 @@ TEST_F(SiteWithTheCounterTest, TheCountersFolderChosenItselfWritesNothingAndSays
 {
     folder_ = Site("counter");
 
-    run_.Run();
+    run_.Run(pageFiles_);
 
-    ASSERT_EQ(shown_.size(), 1u);
-    EXPECT_NE(shown_[0].text.find("counter's own scripts"), std::string::npos) << shown_[0].text;
-    EXPECT_EQ(shown_[0].kind, MessageKind::Information);
-    EXPECT_EQ(shown_[0].buttons, MessageButtons::Ok);
+    ASSERT_EQ(recorder_.shown.size(), 1u);
+    EXPECT_NE(recorder_.shown[0].text.find("counter's own scripts"), std::string::npos) << recorder_.shown[0].text;
+    EXPECT_EQ(recorder_.shown[0].kind, MessageKind::Information);
+    EXPECT_EQ(recorder_.shown[0].buttons, MessageButtons::Ok);
     ExpectUntouched();
     EXPECT_EQ(status_.text(), "Ready");
     EXPECT_TRUE(holds_.empty());
@@ -374,10 +374,10 @@ TEST_F(SiteWithTheCounterTest, ALongListNamesTwentyPagesAndCountsTheRest)
     for (int n = 0; n < 25; ++n)
         WriteWholeFile(Site("blog/n" + std::to_string(100 + n) + ".php"), "<?php namespace N {\n}\n");
 
-    run_.Run();
+    run_.Run(pageFiles_);
 
-    ASSERT_EQ(shown_.size(), 1u);
-    const std::string& text = shown_[0].text;
+    ASSERT_EQ(recorder_.shown.size(), 1u);
+    const std::string& text = recorder_.shown[0].text;
     EXPECT_NE(text.find("blog/n118.php\n... and 7 more\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("n119"), std::string::npos) << text;
 }
@@ -439,7 +439,7 @@ TEST_F(LeftoverTest, TheNextRunRemovesThemInTheFoldersItWalksBeforeWritingAnyPag
         }
     };
 
-    run_.Run(); // without subfolders: sub/ is not walked and keeps its leftover
+    run_.Run(pageFiles_); // without subfolders: sub/ is not walked and keeps its leftover
 
     EXPECT_EQ(atFirstPage, nearMisses_);
     EXPECT_EQ(firstPageThen, page_) << "a page was written before the leftovers went";
@@ -451,7 +451,7 @@ TEST_F(LeftoverTest, TheNextRunRemovesThemInTheFoldersItWalksBeforeWritingAnyPag
     EXPECT_EQ(ReadWholeFile(Site("index.php")), PreparePage(page_, kPath).bytes);
 
     subFolders_ = true;
-    run_.Run();
+    run_.Run(pageFiles_);
     EXPECT_TRUE(Leftovers(site_.Path() / "sub").empty());
     EXPECT_EQ(Leftovers(site_.Path()), nearMisses_);
     EXPECT_EQ(status_.text(), "Process Completed: 2 files modified");
@@ -487,7 +487,7 @@ protected:
     std::string RunAndCatch()
     {
         try {
-            run_.Run();
+            run_.Run(pageFiles_);
         } catch (const std::runtime_error& failure) {
             return failure.what();
         }
@@ -522,7 +522,7 @@ TEST_F(FailedWriteTest, FromAButtonTheErrorReachesTheUnexpectedErrorHandler)
 {
     QPushButton button;
     // Wired as the main window wires its commands.
-    QObject::connect(&button, &QPushButton::clicked, [this] { RunGuarded([this] { run_.Run(); }); });
+    QObject::connect(&button, &QPushButton::clicked, [this] { RunGuarded([this] { run_.Run(pageFiles_); }); });
     UnexpectedErrorsSeen().clear();
     {
         FileSizeLimit limit(1024);

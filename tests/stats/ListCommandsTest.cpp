@@ -60,8 +60,8 @@ class Lists : public Statistics {
 protected:
     Lists() { QApplication::clipboard()->clear(); }
 
-    TListCommands& Commands() { return window->ListCommands(); }
-    void Type(const QString& text) { window->edtPageFilter->setText(text); }
+    TListCommands& Commands() { return panel->ListCommands(); }
+    void Type(const QString& text) { panel->edtPageFilter->setText(text); }
 
     TempDir exports;
 };
@@ -74,13 +74,13 @@ TEST_F(Lists, CopyTakesTheCheckedPagesUnlessOneIsSelected)
     Commands().CopyPages();
     EXPECT_EQ(Clipboard(), ""); // nothing selected, nothing checked: nothing to copy
 
-    window->lvwPages->SetChecked(RowOf("/a\tb.php"), true);
-    window->lvwPages->SetChecked(RowOf("/caf\xe9.php"), true);
+    panel->lvwPages->SetChecked(RowOf("/a\tb.php"), true);
+    panel->lvwPages->SetChecked(RowOf("/caf\xe9.php"), true);
     Commands().CopyPages();
     EXPECT_EQ(Clipboard(), "Web Page URL\tHits\n\"/a\tb.php\"\t5\n/caf\xc3\xa9.php\t007\n");
 
     answers["4"] = ServerAnswer::Text("OK");
-    window->lvwPages->SelectRow(RowOf("/x\"y.php"));
+    panel->lvwPages->SelectRow(RowOf("/x\"y.php"));
     Commands().CopyPages();
     EXPECT_EQ(Clipboard(), "Web Page URL\tHits\n\"/x\"\"y.php\"\t2\n");
 }
@@ -99,7 +99,7 @@ TEST_F(Lists, ExportWritesEveryRowShownAsCsvThroughTheSaveDialog)
     Commands().ExportPages();
     EXPECT_EQ(ReadWholeFile(*savePath), "Web Page URL,Hits\r\n/caf\xc3\xa9.php,7\r\n");
     EXPECT_EQ(suggestedPaths.back(), exports.File("pages.csv"));
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(messages.shown.empty());
 
     savePath.reset(); // Cancel
     std::filesystem::remove(exports.File("march.csv"));
@@ -123,16 +123,16 @@ TEST_F(Lists, AFailedExportSaysWhereAndWhyAndLeavesNothingBehind)
     for (const Failure& failure : {Failure{exports.File("notes/pages.csv"), "Not a directory", RLIM_INFINITY},
              Failure{exports.File("pages.csv"), "File too large", 20},
              Failure{exports.File("kept.csv"), "Permission denied", RLIM_INFINITY}}) {
-        messages.clear();
+        messages.shown.clear();
         savePath = failure.path;
         {
             FileSizeLimit limit(failure.sizeLimit);
             Commands().ExportPages();
         }
-        ASSERT_EQ(messages.size(), 1u) << failure.path;
-        EXPECT_EQ(
-            messages[0].text, "The list could not be exported to \"" + failure.path + "\": " + failure.reason + ".");
-        EXPECT_EQ(messages[0].kind, MessageKind::Warning);
+        ASSERT_EQ(messages.shown.size(), 1u) << failure.path;
+        EXPECT_EQ(messages.shown[0].text,
+            "The list could not be exported to \"" + failure.path + "\": " + failure.reason + ".");
+        EXPECT_EQ(messages.shown[0].kind, MessageKind::Warning);
         EXPECT_EQ(FilesIn(exports.Path()), (std::vector<std::string>{"kept.csv", "notes"}));
     }
     EXPECT_EQ(ReadWholeFile(exports.File("kept.csv")), "old");
@@ -144,9 +144,9 @@ TEST_F(Lists, RefererRowsCopyAndExportAsShown)
     answers["4"]
         = ServerAnswer::Text("\"5\",\"b.example\",\"blue\tshoes\",\"1\",\"40\"^\"6\",\"a.example\",\"\",\"2\",\"+3\"^"
                              "\"7\",\"\",\"caf\xe9\",\"1\",\"1\"^OK");
-    window->lvwPages->SelectRow(0);
-    ASSERT_EQ(window->lvwReferers->RowCount(), 3);
-    window->lvwReferers->selectAll();
+    panel->lvwPages->SelectRow(0);
+    ASSERT_EQ(panel->lvwReferers->RowCount(), 3);
+    panel->lvwReferers->selectAll();
     Commands().CopyReferers();
     EXPECT_EQ(Clipboard(),
         "Referer Domain\tKeyword\tType\tHits\n\tcaf\xc3\xa9\tNo Advertising\t1\na.example\t\tAdvertising\t+3\n"
@@ -163,59 +163,59 @@ TEST_F(Lists, TheFilterShowsMatchingPagesAndCountsThemBesideTheField)
     LoadPages(kFourPages);
     Type(QStringLiteral("A"));
     EXPECT_EQ(Captions(), (std::vector<std::string>{"/a.php", "/ab.php"}));
-    EXPECT_EQ(window->lblPageFilter->text(), "2 of 4 pages, 4 hits");
-    EXPECT_EQ(window->lblTotalHits->text(), "Total: 10 hits");
-    EXPECT_FALSE(window->bsSkinButton4->isEnabled());
-    EXPECT_EQ(window->bsSkinButton4->toolTip(), kClearFilterToDeleteAllText);
+    EXPECT_EQ(panel->lblPageFilter->text(), "2 of 4 pages, 4 hits");
+    EXPECT_EQ(panel->lblTotalHits->text(), "Total: 10 hits");
+    EXPECT_FALSE(panel->bsSkinButton4->isEnabled());
+    EXPECT_EQ(panel->bsSkinButton4->toolTip(), kClearFilterToDeleteAllText);
 
     Type(QString());
-    EXPECT_EQ(window->lvwPages->RowCount(), 4);
-    EXPECT_EQ(window->lblPageFilter->text(), "");
-    EXPECT_TRUE(window->bsSkinButton4->isEnabled());
-    EXPECT_EQ(window->bsSkinButton4->toolTip(), "");
+    EXPECT_EQ(panel->lvwPages->RowCount(), 4);
+    EXPECT_EQ(panel->lblPageFilter->text(), "");
+    EXPECT_TRUE(panel->bsSkinButton4->isEnabled());
+    EXPECT_EQ(panel->bsSkinButton4->toolTip(), "");
 }
 
 TEST_F(Lists, UnderAFilterTheCommandsActOnThePagesShown)
 {
     LoadPages(kFourPages);
-    window->lvwPages->SetChecked(RowOf("/c.php"), true);
+    panel->lvwPages->SetChecked(RowOf("/c.php"), true);
     Type(QStringLiteral("a"));
-    window->btnSSelectAll->click();
+    panel->btnSSelectAll->click();
     answers["2"] = ServerAnswer::Text("OK");
     answers["3"] = ServerAnswer::Text(R"("18","/b.php","2"^"21","/c.php","4"^"22","/xa.php","9"^OK)");
-    window->btnDeleteSeg->click();
+    panel->btnDeleteSeg->click();
     EXPECT_EQ(Posted().at(1), (FieldList{{"action", "2"}, {"deleteids", "17,20"}, {"end", ""}}));
 
     // The reload keeps the filter.
-    EXPECT_EQ(window->edtPageFilter->text(), "a");
+    EXPECT_EQ(panel->edtPageFilter->text(), "a");
     EXPECT_EQ(Captions(), std::vector<std::string>{"/xa.php"});
-    EXPECT_EQ(window->lblPageFilter->text(), "1 of 3 pages, 9 hits");
+    EXPECT_EQ(panel->lblPageFilter->text(), "1 of 3 pages, 9 hits");
 
     Type(QString());
-    window->btnSSelectAll->click();
+    panel->btnSSelectAll->click();
     Type(QStringLiteral("b"));
-    window->btnSClearAll->click();
+    panel->btnSClearAll->click();
     Type(QString());
-    EXPECT_FALSE(window->lvwPages->IsChecked(RowOf("/b.php")));
-    EXPECT_TRUE(window->lvwPages->IsChecked(RowOf("/c.php")));
-    EXPECT_TRUE(window->lvwPages->IsChecked(RowOf("/xa.php")));
+    EXPECT_FALSE(panel->lvwPages->IsChecked(RowOf("/b.php")));
+    EXPECT_TRUE(panel->lvwPages->IsChecked(RowOf("/c.php")));
+    EXPECT_TRUE(panel->lvwPages->IsChecked(RowOf("/xa.php")));
 }
 
 TEST_F(Lists, DeleteAllStaysHeldBackUnderAFilterAfterARequest)
 {
     LoadPages(kFourPages);
     Type(QStringLiteral("b"));
-    messages.clear();
+    messages.shown.clear();
     const size_t before = server.RequestCount();
-    window->bsSkinButton4Click();
-    EXPECT_TRUE(messages.empty());
+    panel->bsSkinButton4Click();
+    EXPECT_TRUE(messages.shown.empty());
     EXPECT_EQ(server.RequestCount(), before);
 
     LoadPages(kFourPages); // the request held every command back and gave them back
-    EXPECT_FALSE(window->bsSkinButton4->isEnabled());
+    EXPECT_FALSE(panel->bsSkinButton4->isEnabled());
     Type(QString());
     LoadPages(kFourPages);
-    EXPECT_TRUE(window->bsSkinButton4->isEnabled());
+    EXPECT_TRUE(panel->bsSkinButton4->isEnabled());
 }
 
 TEST_F(Lists, APageRowMenuOffersWhatTheRowAllows)
@@ -244,16 +244,16 @@ TEST_F(Lists, APageRowMenuOffersWhatTheRowAllows)
     ActionOf(*menu, "Copy")->trigger();
     EXPECT_EQ(Clipboard(), "Web Page URL\tHits\nhttp://site.example/a.php\t1\n");
 
-    window->SetCommandsEnabled(false); // as while a request runs
+    panel->SetCommandsEnabled(false); // as while a request runs
     EXPECT_FALSE(ActionOf(*Commands().PageMenu(web), "History")->isEnabled());
-    window->SetCommandsEnabled(true);
+    panel->SetCommandsEnabled(true);
 }
 
 TEST_F(Lists, ARefererRowMenuOpensTheSiteOfADomainRow)
 {
     LoadPages(kTwoPages);
     answers["4"] = ServerAnswer::Text(R"("5","search.example","","1","40"^"6","","shoes","1","3"^OK)");
-    window->lvwPages->SelectRow(0);
+    panel->lvwPages->SelectRow(0);
     std::unique_ptr<QMenu> domainMenu = Commands().RefererMenu(1);
     EXPECT_EQ(MenuTexts(*domainMenu), (std::vector<std::string>{"Open Site", "-", "Copy", "Export CSV\u2026"}));
     EXPECT_EQ(MenuTexts(*Commands().RefererMenu(0)), (std::vector<std::string>{"Copy", "Export CSV\u2026"}));
@@ -291,26 +291,26 @@ class ListKeys : public Lists {
 protected:
     ListKeys()
     {
-        window->show();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        panel->show();
+        panel->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(panel.get()));
     }
 };
 
 TEST_F(ListKeys, FindEscapeAndRefresh)
 {
     LoadPages(kFourPages);
-    QTest::keyClick(window->lvwPages, Qt::Key_F, Qt::ControlModifier);
-    EXPECT_TRUE(window->edtPageFilter->hasFocus());
-    QTest::keyClicks(window->edtPageFilter, "ab");
-    EXPECT_EQ(window->lvwPages->RowCount(), 1);
-    QTest::keyClick(window->edtPageFilter, Qt::Key_Escape);
-    EXPECT_EQ(window->edtPageFilter->text(), "");
-    EXPECT_EQ(window->lvwPages->RowCount(), 4);
+    QTest::keyClick(panel->lvwPages, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(panel->edtPageFilter->hasFocus());
+    QTest::keyClicks(panel->edtPageFilter, "ab");
+    EXPECT_EQ(panel->lvwPages->RowCount(), 1);
+    QTest::keyClick(panel->edtPageFilter, Qt::Key_Escape);
+    EXPECT_EQ(panel->edtPageFilter->text(), "");
+    EXPECT_EQ(panel->lvwPages->RowCount(), 4);
 
     answers["1"] = ServerAnswer::Text("OK");
     const size_t before = server.RequestCount();
-    QTest::keyClick(window->edtPageFilter, Qt::Key_F5);
+    QTest::keyClick(panel->edtPageFilter, Qt::Key_F5);
     EXPECT_EQ(server.RequestCount(), before + 2);
 }
 
@@ -318,18 +318,18 @@ TEST_F(ListKeys, SelectAllCopyAndDeleteInThePageList)
 {
     LoadPages(kFourPages);
     answers["4"] = ServerAnswer::Text("OK");
-    window->edtPageFilter->setText(QStringLiteral("a"));
-    window->lvwPages->SelectRow(RowOf("/ab.php"));
-    window->lvwPages->setFocus();
-    QTest::keyClick(window->lvwPages, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_FALSE(window->lvwPages->SelectedRow());
-    QTest::keyClick(window->lvwPages, Qt::Key_C, Qt::ControlModifier);
+    panel->edtPageFilter->setText(QStringLiteral("a"));
+    panel->lvwPages->SelectRow(RowOf("/ab.php"));
+    panel->lvwPages->setFocus();
+    QTest::keyClick(panel->lvwPages, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_FALSE(panel->lvwPages->SelectedRow());
+    QTest::keyClick(panel->lvwPages, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(Clipboard(), "Web Page URL\tHits\n/a.php\t1\n/ab.php\t3\n");
 
     answers["2"] = ServerAnswer::Text("OK");
-    QTest::keyClick(window->lvwPages, Qt::Key_Delete);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "Are you sure do you want to delete the selected items?");
+    QTest::keyClick(panel->lvwPages, Qt::Key_Delete);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Are you sure do you want to delete the selected items?");
     EXPECT_EQ(Posted().at(Posted().size() - 2), (FieldList{{"action", "2"}, {"deleteids", "17,20"}, {"end", ""}}));
 }
 
@@ -337,10 +337,10 @@ TEST_F(ListKeys, SelectAllAndCopyInTheRefererList)
 {
     LoadPages(kTwoPages);
     answers["4"] = ServerAnswer::Text(R"("5","b.example","","1","40"^"6","a.example","","1","3"^OK)");
-    window->lvwPages->SelectRow(0);
-    window->lvwReferers->setFocus();
-    QTest::keyClick(window->lvwReferers, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(window->lvwReferers, Qt::Key_C, Qt::ControlModifier);
+    panel->lvwPages->SelectRow(0);
+    panel->lvwReferers->setFocus();
+    QTest::keyClick(panel->lvwReferers, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(panel->lvwReferers, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(Clipboard(),
         "Referer Domain\tKeyword\tType\tHits\na.example\t\tNo Advertising\t3\nb.example\t\tNo Advertising\t40\n");
 }
@@ -348,20 +348,20 @@ TEST_F(ListKeys, SelectAllAndCopyInTheRefererList)
 TEST_F(ListKeys, KeysStartNothingWhileARequestRuns)
 {
     LoadPages(kFourPages);
-    window->lvwPages->SetChecked(0, true);
-    window->lvwPages->setFocus();
+    panel->lvwPages->SetChecked(0, true);
+    panel->lvwPages->setFocus();
     answers["1"] = ServerAnswer::Text("OK");
     answers["3"] = ServerAnswer::Text(kFourPages).After(std::chrono::milliseconds(400));
     const size_t before = server.RequestCount();
     bool checkedMeanwhile = true;
     QTimer::singleShot(100, [&] {
-        QTest::keyClick(window->lvwPages, Qt::Key_F5);
-        QTest::keyClick(window->lvwPages, Qt::Key_Delete);
-        QTest::keyClick(window->lvwPages, Qt::Key_A, Qt::ControlModifier);
-        checkedMeanwhile = window->lvwPages->IsChecked(1);
+        QTest::keyClick(panel->lvwPages, Qt::Key_F5);
+        QTest::keyClick(panel->lvwPages, Qt::Key_Delete);
+        QTest::keyClick(panel->lvwPages, Qt::Key_A, Qt::ControlModifier);
+        checkedMeanwhile = panel->lvwPages->IsChecked(1);
     });
-    EXPECT_TRUE(window->RefreshPages());
+    EXPECT_TRUE(panel->RefreshPages());
     EXPECT_EQ(server.RequestCount(), before + 1);
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(messages.shown.empty());
     EXPECT_FALSE(checkedMeanwhile);
 }

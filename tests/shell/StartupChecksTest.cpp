@@ -1,5 +1,7 @@
-#include "news/NewsCommands.h"
-#include "news/NewsFixture.h"
+#include "shell/MainToolbar.h"
+#include "shell/StartedWindow.h"
+#include "shell/WelcomePage.h"
+#include "stats/StatisticsPanel.h"
 #include "ui/LinkListView.h"
 #include "ui/MessageHint.h"
 
@@ -16,13 +18,13 @@ const std::vector<std::string> kAllSteps{"POST /news/getlastnews.php lastcode",
     "GET /liveupdate/tallywick/mainappupdate.inf", "POST /counter/actions.php 1", "POST /counter/actions.php 3"};
 
 // The main window started as the program starts it, against the one loopback server.
-class Startup : public BrandedWindow {
+class Startup : public StartedWindow {
 protected:
     Startup()
     {
         PublishVersion("[APPLICATION]\r\nVersion=2.01\r\n");
         server.Answer("/counter/actions.php", [](const RecordedRequest& request) {
-            return ServerAnswer::Text(FieldOf(request, "action") == "1" ? "OK" : kTwoPages);
+            return ServerAnswer::Text(request.Field("action") == "1" ? "OK" : kTwoPages);
         });
     }
 
@@ -32,7 +34,8 @@ protected:
         auto window = Open(branding, true);
         window->show();
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return server.RequestCount() >= requests && window->btnRevfreshSegments->isEnabled(); }, 20000));
+            [&] { return server.RequestCount() >= requests && window->Statistics().btnRevfreshSegments->isEnabled(); },
+            20000));
         EXPECT_FALSE(window->Timer1->isActive());
         return window;
     }
@@ -44,17 +47,17 @@ protected:
         for (const RecordedRequest& request : server.Requests()) {
             std::string step = request.method + " " + request.path;
             if (request.path == "/news/getlastnews.php")
-                step += " " + FieldOf(request, "conttype");
+                step += " " + request.Field("conttype");
             if (request.path == "/counter/actions.php")
-                step += " " + FieldOf(request, "action");
+                step += " " + request.Field("action");
             steps.push_back(step);
         }
         return steps;
     }
 
-    static QPoint NewsButtonCentre(const TfrmMain& window)
+    static QPoint NewsButtonCentre(TfrmMain& window)
     {
-        const QRect button = window.btnNews->geometry();
+        const QRect button = window.Toolbar().btnNews->geometry();
         return window.mapToGlobal(QPoint(button.left() + button.width() / 2, button.top() + button.height() / 2));
     }
 };
@@ -81,8 +84,8 @@ TEST_P(StartupWhateverTheNewsServerSays, RunsTheThreeChecksInOrder)
     EXPECT_EQ(server.Requests()[0].Fields(),
         (FieldList{{"memusername", "pub-7"}, {"prodcode", "TW-100"}, {"prodtype", "BG"}, {"conttype", "lastcode"},
             {"newstarget", "UA"}, {"appversion", "2.01"}, {"something", ""}}));
-    EXPECT_EQ(window->lvwPages->RowCount(), 2);
-    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(window->Statistics().lvwPages->RowCount(), 2);
+    EXPECT_TRUE(messages.shown.empty());
     EXPECT_FALSE(window->LMDMessageHint1->IsShowing());
 }
 
@@ -106,7 +109,7 @@ TEST_F(Startup, AFailedServerCheckLoadsNoPages)
     auto window = Start(Branding("Free"), 2);
     QTest::qWait(100);
     EXPECT_EQ(Steps(), std::vector<std::string>(kAllSteps.begin() + 1, kAllSteps.end() - 1));
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(Startup, AProgramDirectoryWithoutWriteAccessGoesOnToTheServerCheck)
@@ -116,7 +119,7 @@ TEST_F(Startup, AProgramDirectoryWithoutWriteAccessGoesOnToTheServerCheck)
     auto window = Start(Branding("Free"), 2);
     EXPECT_EQ(Steps(), std::vector<std::string>(kAllSteps.begin() + 2, kAllSteps.end()));
     EXPECT_TRUE(UnexpectedErrorsSeen().empty());
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 TEST_F(Startup, TheCommandsAreHeldBackWhileAStartupRequestRuns)
@@ -131,14 +134,16 @@ TEST_F(Startup, TheCommandsAreHeldBackWhileAStartupRequestRuns)
         if (server.RequestCount() != 1 || !window)
             return;
         sawNewsRequestRunning = true;
-        for (QWidget* command : std::initializer_list<QWidget*>{
-                 window->btnNews, window->bsSkinSpeedButton1, window->btnRevfreshSegments, window->btnSimple})
+        for (QWidget* command :
+            std::initializer_list<QWidget*>{window->Toolbar().btnNews, window->Toolbar().bsSkinSpeedButton1,
+                window->Statistics().btnRevfreshSegments, window->Toolbar().btnSimple})
             commandsHeldBack = commandsHeldBack && !command->isEnabled();
     });
     watch.start();
     window = Open(Branding("Master"), true);
     window->show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return server.RequestCount() >= 4 && window->btnNews->isEnabled(); }, 20000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return server.RequestCount() >= 4 && window->Toolbar().btnNews->isEnabled(); }, 20000));
     watch.stop();
     EXPECT_TRUE(sawNewsRequestRunning);
     EXPECT_TRUE(commandsHeldBack);
@@ -164,13 +169,13 @@ TEST_F(Startup, AnAcceptedUpdateEndsTheChecksAndADeclinedOneGoesOn)
     WriteWholeFile(folder.File("Updater.exe"), "#!/bin/sh\n");
     {
         auto window = Start(Branding("Free"), 1);
-        ASSERT_EQ(messages.size(), 2u);
+        ASSERT_EQ(messages.shown.size(), 2u);
         EXPECT_EQ(launcher.startedWith.size(), 1u);
         EXPECT_FALSE(window->isVisible());
         QTest::qWait(100);
         EXPECT_EQ(Steps(), std::vector<std::string>{kAllSteps[1]});
     }
-    answers = {true, false};
+    messages.answers = {true, false};
     auto window = Start(Branding("Free"), 4);
     EXPECT_EQ(launcher.startedWith.size(), 1u);
     EXPECT_TRUE(window->isVisible());
@@ -179,55 +184,13 @@ TEST_F(Startup, AnAcceptedUpdateEndsTheChecksAndADeclinedOneGoesOn)
         std::vector<std::string>(kAllSteps.begin() + 1, kAllSteps.end()));
 }
 
-namespace {
-
-struct BalloonCase {
-    const char* name;
-    std::string reply;
-    std::string stored;
-    bool shown;
-};
-
-void PrintTo(const BalloonCase& value, std::ostream* out)
-{
-    *out << Shown(value.reply) << " after " << Shown(value.stored);
-}
-
-class StartupBalloon : public Startup, public testing::WithParamInterface<BalloonCase> { };
-
-} // namespace
-
-TEST_P(StartupBalloon, ShowsOnlyForAnIdAboveTheOneReadLast)
-{
-    AnswerNews("getlastnews.php", ServerAnswer::Text(GetParam().reply));
-    storedNewsId = GetParam().stored;
-    auto window = Start(Branding("Master"), kAllSteps.size());
-    EXPECT_EQ(window->LMDMessageHint1->IsShowing(), GetParam().shown);
-    if (GetParam().shown) {
-        EXPECT_EQ(window->LMDMessageHint1->Text().left(23), "You've Got A Message!\r\n");
-        EXPECT_EQ(window->LMDMessageHint1->TipPoint(), NewsButtonCentre(*window));
-    }
-    EXPECT_TRUE(writtenNewsIds.empty());
-    EXPECT_EQ(storedNewsId, GetParam().stored);
-    EXPECT_TRUE(messages.empty());
-    EXPECT_EQ(Steps(), kAllSteps);
-}
-
-INSTANTIATE_TEST_SUITE_P(Ids, StartupBalloon,
-    testing::Values(BalloonCase{"NothingStored", "5^Hello\xAFOK", "", true},
-        BalloonCase{"SameId", "5^Hello\xAFOK", "5", false}, BalloonCase{"OneAbove", "5^Hello\xAFOK", "4", true},
-        BalloonCase{"BelowStored", "5^Hello\xAFOK", "12", false}, BalloonCase{"OkAlone", "OK", "", false},
-        BalloonCase{"OkAloneNegativeStored", "OK", "-1", true},
-        BalloonCase{"StoredNotANumber", "6^T\xAFOK", "six", true},
-        BalloonCase{"IdNotANumber", "six^T\xAFOK", "", false},
-        BalloonCase{"IdBeyond32Bits", "99999999999^T\xAFOK", "5", false}),
-    [](const auto& info) { return std::string(info.param.name); });
-
 TEST_F(Startup, TheBalloonHoldsTheTitleAsItsSecondLine)
 {
     AnswerNews("getlastnews.php", ServerAnswer::Text("42^Autumn prices\xAFOK"));
     auto window = Start(Branding("Platinum"), kAllSteps.size());
     EXPECT_EQ(window->LMDMessageHint1->Text(), "You've Got A Message!\r\nAutumn prices");
+    EXPECT_EQ(window->LMDMessageHint1->TipPoint(), NewsButtonCentre(*window));
+    EXPECT_TRUE(writtenNewsIds.empty());
     QTest::keyClick(window.get(), Qt::Key_Shift);
     EXPECT_FALSE(window->LMDMessageHint1->IsShowing());
 }
@@ -242,8 +205,11 @@ TEST_F(Startup, NoCheckRunsWhileAWelcomePageIsOpen)
     EXPECT_EQ(server.RequestCount(), 0u);
     EXPECT_FALSE(window->Timer1->isActive());
 
-    window->bsSkinButton1->click();
+    window->Welcome()->bsSkinButton1->click();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return server.RequestCount() >= kAllSteps.size() && window->btnRevfreshSegments->isEnabled(); }, 20000));
+        [&] {
+            return server.RequestCount() >= kAllSteps.size() && window->Statistics().btnRevfreshSegments->isEnabled();
+        },
+        20000));
     EXPECT_EQ(Steps(), kAllSteps);
 }

@@ -1,7 +1,8 @@
 // The news features against a real branding file beside the program.
 #include "branding/BrandingFile.h"
 #include "news/FNews.h"
-#include "news/NewsFixture.h"
+#include "shell/MainToolbar.h"
+#include "shell/StartedWindow.h"
 #include "ui/MessageHint.h"
 
 #include <QTest>
@@ -15,7 +16,7 @@ std::string Tag(const std::string& key, const std::string& value)
     return "<%%" + key + "%%>" + value + "<%%/" + key + "%%>\r\n";
 }
 
-class BrandingFileNews : public BrandedWindow {
+class BrandingFileNews : public StartedWindow {
 protected:
     BrandingFileNews()
     {
@@ -27,9 +28,9 @@ protected:
         PublishVersion("[APPLICATION]\r\nVersion=2.01\r\n");
         server.Answer("/counter/actions.php", ServerAnswer::Text("BAD"));
         server.Answer("/news/getlastnews.php", [](const RecordedRequest& request) {
-            return ServerAnswer::Text(FieldOf(request, "conttype") == "lastcode" ? "5^Autumn prices\xAFOK"
-                                                                                 : "5^Autumn prices^2024-09-01\xAF"
-                                                                                   "2^Holiday hours^2024-02-12\xAFOK");
+            return ServerAnswer::Text(request.Field("conttype") == "lastcode" ? "5^Autumn prices\xAFOK"
+                                                                              : "5^Autumn prices^2024-09-01\xAF"
+                                                                                "2^Holiday hours^2024-02-12\xAFOK");
         });
         AnswerNews("getnewsdetails.php", ServerAnswer::Text("$3Cp$3EHours$3C/p$3E\xAFOK"));
     }
@@ -42,7 +43,8 @@ TEST_F(BrandingFileNews, TheBalloonComparesWithTheStoredIdAndReadingAnItemRewrit
     auto window = Open(BrandingInfo{}, true);
     EXPECT_EQ(window->BrandingInfo.MasterPublID, kPublisherId);
     window->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server.RequestCount() >= 3 && window->btnNews->isEnabled(); }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return server.RequestCount() >= 3 && window->Toolbar().btnNews->isEnabled(); }, 20000));
     EXPECT_TRUE(window->LMDMessageHint1->IsShowing());
     EXPECT_EQ(window->LMDMessageHint1->Text(), "You've Got A Message!\r\nAutumn prices");
 
@@ -53,10 +55,10 @@ TEST_F(BrandingFileNews, TheBalloonComparesWithTheStoredIdAndReadingAnItemRewrit
         EXPECT_EQ(news.prfEditorNews->toPlainText(), "Hours");
         return 1;
     };
-    window->btnNews->click();
+    window->Toolbar().btnNews->click();
     EXPECT_EQ(ReadLastNewsId(folder.Path().string()), "2");
     const auto file = ReadBrandingFile(folder.Path().string());
     ASSERT_TRUE(file);
     EXPECT_EQ(ReadBrandingText(BrandingLines(file->plain)).BrandingInfo.ApplicationName, "Counter Pro");
-    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(messages.shown.empty());
 }

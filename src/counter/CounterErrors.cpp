@@ -1,4 +1,4 @@
-#include "stats/CounterErrors.h"
+#include "counter/CounterErrors.h"
 
 #include <array>
 #include <utility>
@@ -18,6 +18,8 @@ constexpr std::array<std::pair<std::string_view, const char*>, 7> kCounterErrors
 
 } // namespace
 
+namespace counter {
+
 const char* CounterErrorText(std::string_view answer)
 {
     for (const auto& [word, text] : kCounterErrors)
@@ -25,3 +27,5 @@ const char* CounterErrorText(std::string_view answer)
             return text;
     return nullptr;
 }
+
+} // namespace counter

@@ -1,0 +1,71 @@
+#pragma once
+
+// What the program and the counter's actions.php say to each other: the actions, the names of
+// their fields, and the values of each answer's records in the order the counter sends them.
+// Answers to the list actions are records of quoted values joined by "," and "^", closed by
+// "^OK", or "OK" alone when there are none; the check and the deletion answer "OK" alone.
+
+#include <cstddef>
+#include <string_view>
+
+namespace counter {
+
+// The script beside config.php that answers every action.
+inline constexpr const char* kActionsScript = "actions.php";
+
+// Sent as the decimal text of its number in the field "action", always the first field.
+enum class Action {
+    Check = 1, // whether the scripts and their database work: exactly "OK"
+    DeletePages = 2, // "deleteids": exactly "OK"
+    PageList = 3, // every page with its hits: PageRecord
+    Referers = 4, // "querytype", "reftype", "pagecod": RefererRecord
+    History = 5, // "pagecods", "fromhour", "tohour": HourRecord
+};
+
+namespace field {
+inline constexpr const char* kAction = "action";
+inline constexpr const char* kQueryType = "querytype"; // 0 one by one, 1 by domain, 2 by keyword
+inline constexpr const char* kRefererType = "reftype"; // kNotAdvertising or kAdvertising
+inline constexpr const char* kPageCode = "pagecod";
+inline constexpr const char* kDeleteIds = "deleteids"; // page codes joined by ",", or kAllPages
+inline constexpr const char* kPageCodes = "pagecods"; // page codes joined by ",", kAllPages or kRobots
+inline constexpr const char* kFromHour = "fromhour"; // Unix seconds, on the hour
+inline constexpr const char* kToHour = "tohour";
+} // namespace field
+
+// "deleteids" and "pagecods" for every page of the site.
+inline constexpr const char* kAllPages = "all";
+// "pagecods" for the robots the counter did not count.
+inline constexpr const char* kRobots = "robots";
+
+// "reftype", and the type flag of a referer record.
+inline constexpr std::string_view kNotAdvertising = "1";
+inline constexpr std::string_view kAdvertising = "2";
+
+// What every answer that succeeded holds; the list answers end with kEndMarker.
+inline constexpr std::string_view kOk = "OK";
+inline constexpr std::string_view kEndMarker = "^OK";
+inline constexpr char kRecordSeparator = '^';
+inline constexpr char kValueSeparator = ',';
+
+// True when the answer holds "OK" anywhere (letter case counts): the test of the list actions'
+// answers. The check and the deletion want exactly kOk.
+inline bool HoldsOk(std::string_view answer)
+{
+    return answer.find(kOk) != std::string_view::npos;
+}
+
+// The values of an action 3 record.
+enum class PageRecord { Code, Url, Hits, ValueCount };
+// The values of an action 4 record.
+enum class RefererRecord { Code, Domain, Keyword, Type, Hits, ValueCount };
+// The values of an action 5 record: an hour with hits.
+enum class HourRecord { Hour, Hits, ValueCount };
+
+// The place of a record's value, for indexing the fields of a split record.
+template <class Record> constexpr std::size_t At(Record value)
+{
+    return static_cast<std::size_t>(value);
+}
+
+} // namespace counter

@@ -1,0 +1,294 @@
+// The statistics panel's controls, built once, named as the handlers know them and wired to
+// them; what a request holds back; and the History window of the pages chosen.
+#include "stats/StatisticsPanel.h"
+
+#include "history/FHistory.h"
+#include "history/HistoryPeriods.h"
+#include "platform/Launcher.h"
+#include "shell/UUtils.h"
+#include "stats/ListCommands.h"
+#include "ui/LinkListView.h"
+#include "ui/NamedControls.h"
+#include "ui/StatusBar.h"
+#include "ui/UnexpectedError.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kFilterBarHeight = 30;
+
+// Under a style sheet the combo box's own menu delegate paints the current item with the
+// sheet's background and the highlight's text colour, which may be the same: white on white
+// under our skin. The list view's delegate follows the view's selection colours instead.
+void UseReadableDropDown(QComboBox* box)
+{
+    box->setItemDelegate(new QStyledItemDelegate(box));
+}
+
+} // namespace
+
+TStatisticsPanel::TStatisticsPanel(StatisticsContext context, QWidget* parent)
+    : QWidget(parent),
+      context_(std::move(context))
+{
+    auto* header = new QLabel(
+        QStringLiteral(
+            "Once you prepare your web pages and upload to your server, you can check here the statistics of "
+            "hits. Selecting one Web Page URL you can view details about the refers websites in the lower "
+            "section."),
+        this);
+    header->setObjectName(QStringLiteral("statisticsHeader"));
+    header->setWordWrap(true);
+    header->setFixedHeight(43);
+
+    QWidget* pagesBlock = BuildPagesBlock();
+    QWidget* referersBlock = BuildReferersBlock();
+    splitter = new QSplitter(Qt::Vertical, this);
+    splitter->setObjectName(QStringLiteral("splitter"));
+    splitter->setHandleWidth(10);
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(pagesBlock);
+    splitter->addWidget(referersBlock);
+    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({179 + kFilterBarHeight, 200});
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(header);
+    layout->addWidget(splitter, 1);
+
+    listCommands_ = std::make_unique<TListCommands>(
+        context_.messages, context_.chooseSaveFile,
+        [this](const std::string& address) { OpenUrl(address, context_.launcher); },
+        ListCommandsView{lvwPages, lvwReferers, edtPageFilter, btnSSelectAll, btnDeleteSeg, btnRevfreshSegments}, this);
+    listCommands_->OnShowHistory = [this](const std::string& pageCode, const std::string& url) {
+        ShowHistory({HistoryPage{pageCode, url}});
+    };
+    Wire();
+}
+
+TStatisticsPanel::~TStatisticsPanel() = default;
+
+// Upper block: the filter, the page list and its bar.
+QWidget* TStatisticsPanel::BuildPagesBlock()
+{
+    auto* pagesBlock = new QWidget;
+    auto* filterBar = Bar("filterBar", kFilterBarHeight, pagesBlock);
+    edtPageFilter = new QLineEdit(filterBar);
+    edtPageFilter->setObjectName(QStringLiteral("edtPageFilter"));
+    edtPageFilter->setPlaceholderText(QStringLiteral("Filter pages"));
+    edtPageFilter->setClearButtonEnabled(true);
+    edtPageFilter->setFixedWidth(300);
+    lblPageFilter = new QLabel(filterBar);
+    lblPageFilter->setObjectName(QStringLiteral("lblPageFilter"));
+    auto* filterBarLayout = new QHBoxLayout(filterBar);
+    filterBarLayout->setContentsMargins(4, 3, 8, 3);
+    filterBarLayout->addWidget(edtPageFilter);
+    filterBarLayout->addSpacing(8);
+    filterBarLayout->addWidget(lblPageFilter);
+    filterBarLayout->addStretch();
+    lvwPages = new TLinkListView({{QStringLiteral("Web Page URL"), 400}, {QStringLiteral("Hits"), 100}}, true,
+        QAbstractItemView::SingleSelection, pagesBlock);
+    lvwPages->setObjectName(QStringLiteral("lvwPages"));
+    // A right click opens the menu without selecting: selecting would load that page's referers.
+    lvwPages->SetRightClickSelects(false);
+    auto* listBar = Bar("listBar", 34, pagesBlock);
+    btnSSelectAll = TextButton("btnSSelectAll", "Select All", listBar);
+    btnSClearAll = TextButton("btnSClearAll", "Clear Selection", listBar);
+    btnDeleteSeg = TextButton("btnDeleteSeg", "Delete", listBar);
+    bsSkinButton4 = TextButton("bsSkinButton4", "Delete All", listBar);
+    btnRevfreshSegments = TextButton("btnRevfreshSegments", "Refresh", listBar);
+    btnHistory = TextButton("btnHistory", "History", listBar);
+    lblTotalHits = new QLabel(QStringLiteral("Total: 0 hits"), listBar);
+    lblTotalHits->setObjectName(QStringLiteral("lblTotalHits"));
+    auto* listBarLayout = new QHBoxLayout(listBar);
+    listBarLayout->setContentsMargins(4, 2, 8, 2);
+    for (QPushButton* button :
+        {btnSSelectAll, btnSClearAll, btnDeleteSeg, bsSkinButton4, btnRevfreshSegments, btnHistory})
+        listBarLayout->addWidget(button);
+    listBarLayout->addStretch();
+    listBarLayout->addWidget(lblTotalHits);
+    auto* pagesLayout = new QVBoxLayout(pagesBlock);
+    pagesLayout->setContentsMargins(0, 0, 0, 0);
+    pagesLayout->setSpacing(0);
+    pagesLayout->addWidget(filterBar);
+    pagesLayout->addWidget(lvwPages, 1);
+    pagesLayout->addWidget(listBar);
+    return pagesBlock;
+}
+
+// Lower block: the referer list and its bar.
+QWidget* TStatisticsPanel::BuildReferersBlock()
+{
+    auto* referersBlock = new QWidget;
+    lvwReferers = new TLinkListView({{QStringLiteral("Referer Domain"), 350}, {QStringLiteral("Keyword"), 150},
+                                        {QStringLiteral("Type"), 150}, {QStringLiteral("Hits"), 100}},
+        false, QAbstractItemView::ExtendedSelection, referersBlock);
+    lvwReferers->setObjectName(QStringLiteral("lvwReferers"));
+    auto* refererBar = Bar("refererBar", 46, referersBlock);
+    cbxQueryType = new QComboBox(refererBar);
+    cbxQueryType->setObjectName(QStringLiteral("cbxQueryType"));
+    cbxQueryType->addItems({QStringLiteral("None"), QStringLiteral("Domains"), QStringLiteral("Keywords")});
+    cbxRefType = new QComboBox(refererBar);
+    cbxRefType->setObjectName(QStringLiteral("cbxRefType"));
+    cbxRefType->addItems({QStringLiteral("No Advertising Sites"), QStringLiteral("Advertising Sites")});
+    for (QComboBox* box : {cbxQueryType, cbxRefType})
+        UseReadableDropDown(box);
+    lblRefersHits = new QLabel(QStringLiteral("Total: 0 hits"), refererBar);
+    lblRefersHits->setObjectName(QStringLiteral("lblRefersHits"));
+    auto* refererBarLayout = new QHBoxLayout(refererBar);
+    refererBarLayout->setContentsMargins(6, 4, 8, 4);
+    refererBarLayout->addWidget(new QLabel(QStringLiteral("Group Referers by:"), refererBar));
+    refererBarLayout->addWidget(cbxQueryType);
+    refererBarLayout->addSpacing(16);
+    refererBarLayout->addWidget(new QLabel(QStringLiteral("Referer Type:"), refererBar));
+    refererBarLayout->addWidget(cbxRefType);
+    refererBarLayout->addStretch();
+    refererBarLayout->addWidget(lblRefersHits);
+    auto* referersLayout = new QVBoxLayout(referersBlock);
+    referersLayout->setContentsMargins(0, 0, 0, 0);
+    referersLayout->setSpacing(0);
+    referersLayout->addWidget(lvwReferers, 1);
+    referersLayout->addWidget(refererBar);
+    return referersBlock;
+}
+
+void TStatisticsPanel::Wire()
+{
+    connect(
+        btnRevfreshSegments, &QPushButton::clicked, this, Guarded(this, &TStatisticsPanel::btnRevfreshSegmentsClick));
+    connect(btnSSelectAll, &QPushButton::clicked, this, Guarded(this, &TStatisticsPanel::btnSSelectAllClick));
+    connect(btnSClearAll, &QPushButton::clicked, this, Guarded(this, &TStatisticsPanel::btnSClearAllClick));
+    connect(btnDeleteSeg, &QPushButton::clicked, this, Guarded(this, &TStatisticsPanel::btnDeleteSegClick));
+    connect(bsSkinButton4, &QPushButton::clicked, this, Guarded(this, &TStatisticsPanel::bsSkinButton4Click));
+    connect(btnHistory, &QPushButton::clicked, this, Guarded(this, &TStatisticsPanel::btnHistoryClick));
+    connect(lvwPages, &TLinkListView::RowSelectionChanged, this, Guarded(this, &TStatisticsPanel::lvwPagesSelectItem));
+    connect(cbxQueryType, &QComboBox::currentIndexChanged, this, Guarded(this, &TStatisticsPanel::cbxQueryTypeChange));
+    connect(cbxRefType, &QComboBox::currentIndexChanged, this, Guarded(this, &TStatisticsPanel::cbxRefTypeChange));
+    connect(edtPageFilter, &QLineEdit::textChanged, this, Guarded(this, &TStatisticsPanel::edtPageFilterChange));
+    for (TLinkListView* list : {lvwPages, lvwReferers})
+        list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lvwPages, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& position) { RunGuarded([&] { listCommands_->lvwPagesContextPopup(position); }); });
+    connect(lvwReferers, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& position) { RunGuarded([&] { listCommands_->lvwReferersContextPopup(position); }); });
+    auto openCell = [this](const std::string& text) { context_.launcher.ShellOpen(text); };
+    lvwPages->OnOpenLink = openCell;
+    lvwReferers->OnOpenLink = openCell;
+    // A fill replaces the rows and a filter or a sort rearranges them: the count follows both.
+    const QAbstractItemModel* pages = lvwPages->model();
+    connect(pages, &QAbstractItemModel::modelReset, this, [this] { RunGuarded([this] { ShowFilterState(); }); });
+    connect(pages, &QAbstractItemModel::layoutChanged, this, [this] { RunGuarded([this] { ShowFilterState(); }); });
+}
+
+const std::string& TStatisticsPanel::SiteUrl() const
+{
+    return context_.settings().siteUrl;
+}
+
+bool TStatisticsPanel::LoadList(
+    const std::function<std::optional<StatisticsAnswer>()>& request, TLinkListView& list, QLabel& totalLabel)
+{
+    context_.statusBar.SetText(QStringLiteral("Getting data..."));
+    struct ClearStatus {
+        TStatusBar& statusBar;
+        ~ClearStatus() { statusBar.SetText(QString()); }
+    } clearStatus{context_.statusBar};
+
+    std::optional<StatisticsAnswer> answer = request();
+    if (!answer)
+        return false;
+    // Showing the answer is part of the request: any failure there fails the request.
+    try {
+        return ShowAnswer(std::move(*answer), list, totalLabel);
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TStatisticsPanel::ShowAnswer(StatisticsAnswer answer, TLinkListView& list, QLabel& totalLabel)
+{
+    list.SetRows(std::move(answer.rows));
+    if (answer.outcome == StatisticsAnswer::Outcome::StoppedShort)
+        return false;
+    if (answer.outcome == StatisticsAnswer::Outcome::Complete) {
+        totalLabel.setText(QStringLiteral("Total: %1 hits").arg(answer.total));
+        if (context_.processPendingEvents)
+            context_.processPendingEvents();
+    }
+    return true;
+}
+
+std::string TStatisticsPanel::PageCodeOf(int row) const
+{
+    return std::string(lvwPages->Cell(row, PageCell::PageCode));
+}
+
+void TStatisticsPanel::SetCommandsEnabled(bool enabled)
+{
+    commandsEnabled_ = enabled;
+    ShowCommandStates();
+}
+
+void TStatisticsPanel::ShowCommandStates()
+{
+    for (QWidget* command : std::initializer_list<QWidget*>{
+             btnSSelectAll, btnSClearAll, btnDeleteSeg, btnRevfreshSegments, btnHistory, cbxQueryType, cbxRefType})
+        command->setEnabled(commandsEnabled_);
+    // "all" would delete the pages the filter hides as well.
+    const bool hidesPages = lvwPages->RowCount() < lvwPages->TotalRowCount();
+    bsSkinButton4->setEnabled(commandsEnabled_ && !hidesPages);
+    bsSkinButton4->setToolTip(hidesPages ? QString::fromLatin1(kClearFilterToDeleteAllText) : QString());
+    // The page list keeps its focus; it only refuses to move its selection.
+    lvwPages->SetBusy(!commandsEnabled_);
+    listCommands_->SetCommandsEnabled(commandsEnabled_);
+}
+
+void TStatisticsPanel::btnHistoryClick()
+{
+    ShowHistory(PagesForHistory());
+}
+
+std::vector<HistoryPage> TStatisticsPanel::PagesForHistory() const
+{
+    std::vector<HistoryPage> pages;
+    const auto add = [&](int row) {
+        const std::string_view code = lvwPages->Cell(row, PageCell::PageCode);
+        if (!code.empty())
+            pages.push_back({std::string(code), std::string(lvwPages->Cell(row, PageCell::Url))});
+    };
+    for (int row = 0; row < lvwPages->RowCount(); ++row)
+        if (lvwPages->IsChecked(row))
+            add(row);
+    if (pages.empty())
+        if (const std::optional<int> selected = lvwPages->SelectedRow())
+            add(*selected);
+    return pages;
+}
+
+void TStatisticsPanel::ShowHistory(const std::vector<HistoryPage>& pages)
+{
+    std::function<std::int64_t()> clock = context_.clock;
+    if (!clock)
+        clock = [] { return QDateTime::currentSecsSinceEpoch(); };
+    TfrmHistory history(pages,
+        {&context_.http, SiteUrl(), &context_.messages, context_.chooseSaveFile, clock,
+            TimeZoneNamed(context_.timeZone)},
+        window());
+    if (context_.showModal)
+        context_.showModal(history);
+    else
+        history.exec();
+}

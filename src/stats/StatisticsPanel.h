@@ -1,0 +1,146 @@
+#pragma once
+
+// The hit statistics of one site: the page list with its filter, its commands and its total,
+// and below a splitter the referers of the selected page with their choices and total. The
+// panel builds its controls, under the names the handlers and the tests know, and runs their
+// commands; what it needs of the window it lives in comes through its context, so a window can
+// hold more than one.
+
+#include "net/HttpClient.h"
+#include "site/ServerSettings.h"
+#include "stats/StatisticsRequests.h"
+#include "ui/SaveFileChooser.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QDialog;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSplitter;
+class TLinkListView;
+class TListCommands;
+class TMessageBox;
+class TStatusBar;
+struct HistoryPage;
+
+namespace platform {
+class Launcher;
+}
+
+// What a statistics panel takes from the window it lives in.
+struct StatisticsContext {
+    // The one client of the window: while it runs a request, the window holds the panel's
+    // commands back (SetCommandsEnabled).
+    net::HttpClient& http;
+    // The settings of the site shown, looked up for every request.
+    std::function<const ServerSettings&()> settings;
+    TMessageBox& messages;
+    // Says "Getting data..." while a list is fetched, and what the counter reports as wrong.
+    TStatusBar& statusBar;
+    // Opens link cells and, in the browser, pages and sites from the lists' menus.
+    platform::Launcher& launcher;
+    SaveFileChooser chooseSaveFile = {};
+    // Shows the History window modally and gives its result.
+    std::function<int(QDialog&)> showModal = {};
+    // Seconds since the epoch (empty: the system clock), and the IANA name of the time zone
+    // whose days the history shows (empty: this computer's), looked up when it opens.
+    std::function<std::int64_t()> clock = {};
+    std::string timeZone = {};
+    // Lets pending window events be handled (the lists repaint after a fill).
+    std::function<void()> processPendingEvents = {};
+};
+
+inline constexpr const char* kClearFilterToDeleteAllText = "Clear the filter to delete all pages.";
+
+// No Q_OBJECT: to a style sheet it is the plain widget the statistics area has always been.
+class TStatisticsPanel : public QWidget {
+public:
+    explicit TStatisticsPanel(StatisticsContext context, QWidget* parent = nullptr);
+    ~TStatisticsPanel() override;
+
+    // The page list and its bar.
+    QLineEdit* edtPageFilter;
+    QLabel* lblPageFilter;
+    TLinkListView* lvwPages;
+    QPushButton* btnSSelectAll;
+    QPushButton* btnSClearAll;
+    QPushButton* btnDeleteSeg;
+    QPushButton* bsSkinButton4;
+    QPushButton* btnRevfreshSegments;
+    QPushButton* btnHistory;
+    QLabel* lblTotalHits;
+    QSplitter* splitter;
+    // The referer list and its bar.
+    TLinkListView* lvwReferers;
+    QComboBox* cbxQueryType;
+    QComboBox* cbxRefType;
+    QLabel* lblRefersHits;
+
+    // Page list.
+    bool CheckServer();
+    bool RefreshPages();
+    bool FillPageList(const std::string& answer);
+    void btnRevfreshSegmentsClick();
+    void btnSSelectAllClick();
+    void btnSClearAllClick();
+
+    // Referers of the selected page.
+    bool LoadReferers(int queryType, int refererType, const std::string& pageCode);
+    bool FillRefererList(const std::string& answer);
+    void lvwPagesSelectItem(int row, bool selected);
+    void cbxQueryTypeChange();
+    void cbxRefTypeChange();
+
+    // Deleting page records.
+    std::string DeleteList() const;
+    bool DeletePages(const std::string& deleteList);
+    void btnDeleteSegClick();
+    void bsSkinButton4Click();
+
+    // The page filter: shows the matching pages at once, with their count beside the field.
+    void edtPageFilterChange();
+
+    // The History window over the checked pages, else the selected one, else the whole site.
+    // A row without a page code (left by a broken answer) is no page the counter knows and is
+    // passed over.
+    void btnHistoryClick();
+    std::vector<HistoryPage> PagesForHistory() const;
+    // No pages: the whole site.
+    void ShowHistory(const std::vector<HistoryPage>& pages);
+
+    // Copying, exporting, the lists' menus and keys.
+    TListCommands& ListCommands() { return *listCommands_; }
+
+    // Holds back every command that could start a request (and the page list's selection), or
+    // gives them back; Delete All also stays held back while the filter hides pages.
+    void SetCommandsEnabled(bool enabled);
+
+private:
+    QWidget* BuildPagesBlock();
+    QWidget* BuildReferersBlock();
+    void Wire();
+    const std::string& SiteUrl() const;
+    // Fetches a list while the status bar says so, and shows what came.
+    bool LoadList(
+        const std::function<std::optional<StatisticsAnswer>()>& request, TLinkListView& list, QLabel& totalLabel);
+    // Shows a read answer: its rows, and its total when every line made a row.
+    bool ShowAnswer(StatisticsAnswer answer, TLinkListView& list, QLabel& totalLabel);
+    void LoadReferersOfSelectedPage();
+    // The hidden page code of a page-list row; a row left by a short answer line may have none.
+    std::string PageCodeOf(int row) const;
+    void ShowFilterState();
+    // Every command's enabled state, set in this one place.
+    void ShowCommandStates();
+
+    StatisticsContext context_;
+    std::unique_ptr<TListCommands> listCommands_;
+    bool commandsEnabled_ = true;
+};

@@ -1,0 +1,96 @@
+// The main window around its requests: what it holds back while one runs, what closing it does
+// to one, and the first load of the page list after start.
+#include "shell/FMain.h"
+#include "stats/StatisticsPanel.h"
+#include "support/AppContextBuilder.h"
+#include "support/MessageRecorder.h"
+#include "support/RecordingServer.h"
+#include "support/TempDir.h"
+#include "ui/LinkListView.h"
+
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+const char* kTwoPages = R"("17","/index.php","250"^"18","/contact.php","12"^OK)";
+
+// A window on a counter at the loopback server, its settings read from hsettings.dat.
+class WindowRequests : public testing::Test {
+protected:
+    WindowRequests()
+    {
+        WriteWholeFile(folder.File("hsettings.dat"), "[Settings]\r\nswebserver=" + server.Url() + "\r\n");
+    }
+
+    std::unique_ptr<TfrmMain> Open()
+    {
+        return std::make_unique<TfrmMain>(AppContextBuilder(folder.Path().string()).Messages(messages).Build());
+    }
+
+    TempDir folder;
+    RecordingServer server;
+    MessageRecorder messages;
+};
+
+} // namespace
+
+TEST_F(WindowRequests, TheTimerChecksTheServerAndLoadsThePagesOnce)
+{
+    server.Answer("/actions.php", [](const RecordedRequest& request) {
+        return ServerAnswer::Text(request.Field("action") == "1" ? "OK" : kTwoPages);
+    });
+    auto window = Open();
+    window->show();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->Statistics().lvwPages->RowCount() == 2; }, 10000));
+    QTest::qWait(300);
+    EXPECT_EQ(server.RequestCount(), 2u);
+    EXPECT_FALSE(window->Timer1->isActive());
+}
+
+TEST_F(WindowRequests, EveryCommandThatCouldStartARequestIsHeldBackWhileOneRuns)
+{
+    server.Answer("/actions.php", ServerAnswer::Text(kTwoPages).After(std::chrono::milliseconds(300)));
+    auto window = Open();
+    window->Timer1->stop();
+    TStatisticsPanel& statistics = window->Statistics();
+    std::vector<std::string> enabledMeanwhile;
+    bool listBusyMeanwhile = false;
+    QTimer::singleShot(100, [&] {
+        for (QWidget* command : window->findChildren<QWidget*>())
+            if ((qobject_cast<QPushButton*>(command) || qobject_cast<QToolButton*>(command)
+                    || qobject_cast<QComboBox*>(command))
+                && command->isEnabled() && !command->objectName().isEmpty())
+                enabledMeanwhile.push_back(command->objectName().toStdString());
+        listBusyMeanwhile = statistics.lvwPages->IsBusy();
+    });
+    EXPECT_TRUE(statistics.RefreshPages());
+    // Opening a window, a page or the browser starts no request.
+    EXPECT_EQ(enabledMeanwhile, (std::vector<std::string>{"btnMakeMoney", "btnAbout", "bsSkinSpeedButton2"}));
+    EXPECT_TRUE(listBusyMeanwhile);
+    for (QWidget* command : std::initializer_list<QWidget*>{statistics.btnRevfreshSegments, statistics.cbxQueryType,
+             statistics.bsSkinButton4, window->findChild<QPushButton*>("btnSimple"),
+             window->findChild<QToolButton*>("btnNews")})
+        EXPECT_TRUE(command->isEnabled()) << command->objectName().toStdString();
+    EXPECT_FALSE(statistics.lvwPages->IsBusy());
+}
+
+TEST_F(WindowRequests, ClosingTheWindowDuringARequestEndsItQuietly)
+{
+    server.Answer("/actions.php", ServerAnswer::NeverAnswer());
+    auto window = Open();
+    window->Timer1->stop();
+    window->show();
+    QTimer::singleShot(200, [&] { window->close(); });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(window->Statistics().RefreshPages());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)); // not the 60 s limit
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_FALSE(window->isVisible());
+}

@@ -1,0 +1,310 @@
+#include "counter/CounterErrors.h"
+#include "stats/StatisticsFixture.h"
+#include "support/CellRows.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <set>
+
+TEST_F(Statistics, RefreshChecksTheServerThenFillsTheSortedListAndTotal)
+{
+    answers["1"] = ServerAnswer::Text("OK");
+    answers["3"] = ServerAnswer::Text(kTwoPages);
+    panel->btnRevfreshSegments->click();
+
+    EXPECT_EQ(Posted(), (std::vector<FieldList>{{{"action", "1"}, {"end", ""}}, {{"action", "3"}, {"end", ""}}}));
+    for (const RecordedRequest& request : server.Requests()) {
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.path, "/actions.php");
+        EXPECT_EQ(request.version, "HTTP/1.0");
+    }
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"/contact.php", "/index.php"}));
+    EXPECT_EQ(CellsOf(*panel->lvwPages, 0), (std::vector<std::string>{"/contact.php", "12", "18"}));
+    EXPECT_EQ(panel->lblTotalHits->text(), "Total: 262 hits");
+    EXPECT_EQ(statusBar.MainStatusPanel->text(), "");
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(Statistics, ACheckAnswerOtherThanExactlyOkLoadsNothing)
+{
+    for (const char* check : {"OK\r\n", "ok", " OK", "BAD"}) {
+        answers["1"] = ServerAnswer::Text(check);
+        panel->btnRevfreshSegments->click();
+    }
+    answers["1"] = ServerAnswer::Text("OK", 404);
+    panel->btnRevfreshSegments->click();
+    EXPECT_EQ(server.RequestCount(), 5u);
+    for (const FieldList& form : Posted())
+        EXPECT_EQ(form.front().second, "1");
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(Statistics, TheCountersErrorWordsShowWhatIsWrongInTheStatusBarAndLoadNothing)
+{
+    const std::vector<std::string> words
+        = {"NOCONFIG", "DBFAIL", "READONLY", "DENIED", "DISKFULL", "COUNTFAIL", "BADREQUEST"};
+    std::set<QString> texts;
+    for (const std::string& word : words) {
+        SCOPED_TRACE(word);
+        statusBar.MainStatusPanel->clear();
+        answers["1"] = ServerAnswer::Text(word);
+        panel->btnRevfreshSegments->click();
+        EXPECT_TRUE(texts.insert(statusBar.MainStatusPanel->text()).second) << "a text shared with another word";
+        EXPECT_TRUE(statusBar.MainStatusPanel->text().startsWith("The counter "))
+            << statusBar.MainStatusPanel->text().toStdString();
+    }
+    answers["1"] = ServerAnswer::Text("READONLY");
+    panel->btnRevfreshSegments->click();
+    EXPECT_TRUE(
+        statusBar.MainStatusPanel->text().startsWith("The counter cannot store views: its database is read-only."));
+    for (const FieldList& form : Posted())
+        EXPECT_EQ(form.front().second, "1") << "a list was asked for after a failed check";
+    EXPECT_TRUE(messages.shown.empty());
+
+    // Once the counter works again, loading the list replaces the text.
+    answers["1"] = ServerAnswer::Text("OK");
+    answers["3"] = ServerAnswer::Text(kTwoPages);
+    panel->btnRevfreshSegments->click();
+    EXPECT_EQ(statusBar.MainStatusPanel->text(), "");
+    EXPECT_EQ(panel->lvwPages->RowCount(), 2);
+}
+
+TEST_F(Statistics, AnyOtherFailedCheckLeavesTheStatusBarAlone)
+{
+    statusBar.MainStatusPanel->setText("as before");
+    for (ServerAnswer answer : {ServerAnswer::Text("READONLY\r\n"), ServerAnswer::Text("readonly"),
+             ServerAnswer::Text("Database error"), ServerAnswer::Text("READONLY", 500), ServerAnswer::Reset()}) {
+        answers["1"] = answer;
+        panel->btnRevfreshSegments->click();
+        EXPECT_EQ(statusBar.MainStatusPanel->text(), "as before");
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(Statistics, AFailedListAnswerKeepsTheListAndTotal)
+{
+    LoadPages(kTwoPages);
+    for (ServerAnswer failure :
+        {ServerAnswer::Text("Database error"), ServerAnswer::Text("OK", 500), ServerAnswer::Reset()}) {
+        answers["3"] = failure;
+        EXPECT_FALSE(panel->RefreshPages());
+        EXPECT_EQ(panel->lvwPages->RowCount(), 2);
+        EXPECT_EQ(panel->lblTotalHits->text(), "Total: 262 hits");
+        EXPECT_EQ(statusBar.MainStatusPanel->text(), "");
+    }
+}
+
+TEST_F(Statistics, OkAloneEmptiesTheListAndKeepsTheTotal)
+{
+    LoadPages(kTwoPages);
+    LoadPages("OK");
+    EXPECT_EQ(panel->lvwPages->RowCount(), 0);
+    EXPECT_EQ(panel->lblTotalHits->text(), "Total: 262 hits");
+    LoadPages("^OK");
+    EXPECT_EQ(panel->lblTotalHits->text(), "Total: 0 hits");
+}
+
+TEST_F(Statistics, AShortLineStopsTheFillAndKeepsTheTotal)
+{
+    LoadPages(kTwoPages);
+    answers["3"] = ServerAnswer::Text(R"("1","/a","5"^"2","/b"^"3","/c","7"^OK)");
+    EXPECT_FALSE(panel->RefreshPages());
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"/a", "/b\""}));
+    EXPECT_EQ(panel->lblTotalHits->text(), "Total: 262 hits");
+}
+
+TEST_F(Statistics, SelectAllAndClearSetEveryCheckBoxWithoutMovingTheSelection)
+{
+    panel->btnSSelectAll->click(); // an empty list: nothing happens
+    LoadPages(kThreePages);
+    answers["4"] = ServerAnswer::Text("OK");
+    panel->lvwPages->SelectRow(1);
+    panel->btnSSelectAll->click();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(panel->lvwPages->IsChecked(i));
+    panel->btnSClearAll->click();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(panel->lvwPages->IsChecked(i));
+    EXPECT_EQ(panel->lvwPages->SelectedRow(), 1);
+}
+
+TEST_F(Statistics, SelectingAPageLoadsItsReferersWithBothChoices)
+{
+    LoadPages(kTwoPages);
+    answers["4"] = ServerAnswer::Text(R"("5","searchsite","","1","40"^OK)");
+    panel->cbxQueryType->setCurrentIndex(2);
+    panel->cbxRefType->setCurrentIndex(1);
+    panel->lvwPages->SelectRow(RowOf("/index.php"));
+
+    EXPECT_EQ(Posted().back(),
+        (FieldList{{"action", "4"}, {"querytype", "2"}, {"reftype", "2"}, {"pagecod", "17"}, {"end", ""}}));
+    ASSERT_EQ(panel->lvwReferers->RowCount(), 1);
+    EXPECT_EQ(
+        CellsOf(*panel->lvwReferers, 0), (std::vector<std::string>{"searchsite", "", "No Advertising", "40", "5"}));
+    EXPECT_EQ(panel->lblRefersHits->text(), "Total: 40 hits");
+    EXPECT_EQ(statusBar.MainStatusPanel->text(), "");
+
+    // A new choice reloads the selected page's referers, once.
+    const size_t before = server.RequestCount();
+    panel->cbxQueryType->setCurrentIndex(1);
+    EXPECT_EQ(server.RequestCount(), before + 1);
+    EXPECT_EQ(Posted().back()[1], (FieldList::value_type{"querytype", "1"}));
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(Statistics, ChoicesWithoutASelectedPageSendNothing)
+{
+    LoadPages(kTwoPages);
+    const size_t before = server.RequestCount();
+    panel->cbxQueryType->setCurrentIndex(2);
+    panel->cbxRefType->setCurrentIndex(1);
+    EXPECT_EQ(server.RequestCount(), before);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(Statistics, RefererTroubleWarnsAndKeepsThePreviousReferers)
+{
+    LoadPages(kTwoPages);
+    answers["4"] = ServerAnswer::Text(R"("5","searchsite","","1","40"^OK)");
+    panel->lvwPages->SelectRow(0);
+    answers["4"] = ServerAnswer::Text("", 404);
+    panel->lvwPages->SelectRow(1);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, kAccessTroubleText);
+    EXPECT_EQ(messages.shown[0].kind, MessageKind::Warning);
+    EXPECT_EQ(panel->lvwReferers->RowCount(), 1);
+    EXPECT_EQ(panel->lblRefersHits->text(), "Total: 40 hits");
+}
+
+TEST_F(Statistics, DeleteSendsTheCheckedCodesInListOrderThenReloadsOnly)
+{
+    LoadPages(kThreePages);
+    panel->lvwPages->SetChecked(RowOf("/c.php"), true);
+    panel->lvwPages->SetChecked(RowOf("/a.php"), true);
+    answers["2"] = ServerAnswer::Text("OK");
+    answers["3"] = ServerAnswer::Text(R"("18","/b.php","2"^OK)");
+    const size_t before = server.RequestCount();
+    panel->btnDeleteSeg->click();
+
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Are you sure do you want to delete the selected items?");
+    EXPECT_EQ(messages.shown[0].buttons, MessageButtons::OkCancel);
+    std::vector<FieldList> posted = Posted();
+    posted.erase(posted.begin(), posted.begin() + static_cast<long>(before));
+    EXPECT_EQ(posted,
+        (std::vector<FieldList>{
+            {{"action", "2"}, {"deleteids", "17,20"}, {"end", ""}}, {{"action", "3"}, {"end", ""}}}));
+    EXPECT_EQ(Captions(), std::vector<std::string>{"/b.php"});
+}
+
+TEST_F(Statistics, DeleteAsksNothingWithoutCheckedRowsAndCancelSendsNothing)
+{
+    LoadPages(kThreePages);
+    const size_t before = server.RequestCount();
+    panel->btnDeleteSeg->click();
+    EXPECT_TRUE(messages.shown.empty());
+
+    panel->lvwPages->SetChecked(0, true);
+    messages.answerOk = false;
+    panel->btnDeleteSeg->click();
+    panel->bsSkinButton4->click();
+    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(server.RequestCount(), before);
+    EXPECT_TRUE(panel->lvwPages->IsChecked(0));
+}
+
+TEST_F(Statistics, DeleteAllNeedsRowsButNoChecks)
+{
+    panel->bsSkinButton4->click();
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_EQ(server.RequestCount(), 0u);
+
+    LoadPages(kTwoPages);
+    answers["2"] = ServerAnswer::Text("OK");
+    answers["3"] = ServerAnswer::Text("OK");
+    panel->bsSkinButton4->click();
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, "Are you sure do you want to delete all?.");
+    EXPECT_EQ(Posted().at(1), (FieldList{{"action", "2"}, {"deleteids", "all"}, {"end", ""}}));
+    EXPECT_EQ(panel->lvwPages->RowCount(), 0);
+    EXPECT_EQ(panel->lblTotalHits->text(), "Total: 262 hits");
+}
+
+TEST_F(Statistics, AFailedDeleteWarnsAndLeavesTheRowsAsTheyWere)
+{
+    LoadPages(kThreePages);
+    panel->lvwPages->SetChecked(1, true);
+    answers["2"] = ServerAnswer::Text("OK\r\n");
+    panel->btnDeleteSeg->click();
+    ASSERT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown[1].text, kDeleteTroubleText);
+    EXPECT_EQ(messages.shown[1].buttons, MessageButtons::Ok);
+    EXPECT_EQ(panel->lvwPages->RowCount(), 3);
+    EXPECT_TRUE(panel->lvwPages->IsChecked(1));
+}
+
+TEST_F(Statistics, EmptyCodesStillCostCommasAfterTheFirst)
+{
+    LoadPages(R"("","/a","1"^"5","/b","1"^"","/c","1"^"6","/d","1"^OK)");
+    panel->btnSSelectAll->click();
+    answers["2"] = ServerAnswer::Text("OK");
+    panel->btnDeleteSeg->click();
+    EXPECT_EQ(Posted().at(1).at(1).second, "5,,6");
+}
+
+TEST_F(Statistics, CommandsAreHeldBackWhileARequestRuns)
+{
+    answers["3"] = ServerAnswer::Text(kTwoPages).After(std::chrono::milliseconds(300));
+    bool refreshEnabledMeanwhile = true;
+    bool listBusyMeanwhile = false;
+    QTimer::singleShot(100, [&] {
+        refreshEnabledMeanwhile = panel->btnRevfreshSegments->isEnabled() || panel->btnHistory->isEnabled()
+            || panel->cbxQueryType->isEnabled() || panel->bsSkinButton4->isEnabled();
+        listBusyMeanwhile = panel->lvwPages->IsBusy();
+    });
+    EXPECT_TRUE(panel->RefreshPages());
+    EXPECT_FALSE(refreshEnabledMeanwhile);
+    EXPECT_TRUE(listBusyMeanwhile);
+    EXPECT_TRUE(panel->btnRevfreshSegments->isEnabled());
+    EXPECT_FALSE(panel->lvwPages->IsBusy());
+}
+
+TEST_F(Statistics, ALinkCellOpensThroughTheShell)
+{
+    LoadPages(R"("1","http://site.example/index.php","3"^OK)");
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    const QRect cell = panel->lvwPages->visualRect(panel->lvwPages->model()->index(0, 0));
+    answers["4"] = ServerAnswer::Text("OK");
+    QTest::mouseClick(panel->lvwPages->viewport(), Qt::LeftButton, {}, cell.center() + QPoint(60, 0));
+    EXPECT_EQ(launcher.opened, std::vector<std::string>{"http://site.example/index.php"});
+}
+
+// Two sites side by side, as a window of several sites holds them: one client and one status
+// bar, each panel asking its own counter and showing its own lists.
+TEST_F(Statistics, TwoPanelsOnOneClientShowTheirOwnSites)
+{
+    ServerSettings otherSite;
+    otherSite.siteUrl = server.Url("/other");
+    server.Answer("/other/actions.php", ServerAnswer::Text(R"("9","/elsewhere.php","4"^OK)"));
+    TStatisticsPanel other({.http = http,
+        .settings = [&]() -> const ServerSettings& { return otherSite; },
+        .messages = messageBox,
+        .statusBar = statusBar,
+        .launcher = launcher});
+
+    LoadPages(kTwoPages);
+    ASSERT_TRUE(other.RefreshPages());
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"/contact.php", "/index.php"}));
+    EXPECT_EQ(panel->lblTotalHits->text(), "Total: 262 hits");
+    ASSERT_EQ(other.lvwPages->RowCount(), 1);
+    EXPECT_EQ(other.lvwPages->Cell(0, PageCell::Url), "/elsewhere.php");
+    EXPECT_EQ(other.lblTotalHits->text(), "Total: 4 hits");
+    EXPECT_EQ(server.LastRequest().path, "/other/actions.php");
+    EXPECT_EQ(statusBar.Text(), "");
+}

@@ -1,0 +1,86 @@
+// The statistics' requests as values, without a panel.
+#include "stats/StatisticsRequests.h"
+
+#include "support/RecordingServer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class StatisticsRequests : public testing::Test {
+protected:
+    RecordingServer server;
+    net::HttpClient client{[] {}};
+    void Answer(ServerAnswer answer) { server.Answer("/actions.php", std::move(answer)); }
+};
+
+} // namespace
+
+TEST_F(StatisticsRequests, TheCheckPassesOnlyOnExactlyOkAndNamesTheCountersProblem)
+{
+    struct Case {
+        ServerAnswer answer;
+        bool ok;
+        bool problem;
+    };
+    for (const Case& c : {Case{ServerAnswer::Text("OK"), true, false}, Case{ServerAnswer::Text("OK\r\n"), false, false},
+             Case{ServerAnswer::Text("READONLY"), false, true}, Case{ServerAnswer::Text("READONLY", 500), false, false},
+             Case{ServerAnswer::Reset(), false, false}}) {
+        Answer(c.answer);
+        const CounterCheck check = CheckCounter(client, server.Url());
+        EXPECT_EQ(check.ok, c.ok);
+        EXPECT_EQ(check.problem != nullptr, c.problem);
+    }
+    EXPECT_EQ(server.LastRequest().Fields(), (FieldList{{"action", "1"}, {"end", ""}}));
+}
+
+TEST_F(StatisticsRequests, AListComesReadWhenItHoldsOkAndNotOtherwise)
+{
+    Answer(ServerAnswer::Text(R"("17","/index.php","250"^OK)"
+                              "\r\n"));
+    const std::optional<StatisticsAnswer> pages = RequestPageList(client, server.Url());
+    ASSERT_TRUE(pages);
+    EXPECT_EQ(pages->outcome, StatisticsAnswer::Outcome::Complete);
+    EXPECT_EQ(pages->total, 250);
+    EXPECT_EQ(pages->rows.Cell(0, static_cast<std::size_t>(PageCell::PageCode)), "17");
+
+    Answer(ServerAnswer::Text("OK"));
+    EXPECT_EQ(RequestPageList(client, server.Url())->outcome, StatisticsAnswer::Outcome::NoRecords);
+    for (ServerAnswer failure : {ServerAnswer::Text("Database error"), ServerAnswer::Text("OK", 500),
+             ServerAnswer::Text("ok"), ServerAnswer::Reset()}) {
+        Answer(failure);
+        EXPECT_FALSE(RequestPageList(client, server.Url()));
+    }
+}
+
+TEST_F(StatisticsRequests, RefererChoicesGoAsTheCounterCodesThem)
+{
+    Answer(ServerAnswer::Text(R"("5","searchsite","","1","40"^OK)"));
+    const std::optional<StatisticsAnswer> referers = RequestReferers(client, server.Url(), {2, 1, "17"});
+    EXPECT_EQ(server.LastRequest().Fields(),
+        (FieldList{{"action", "4"}, {"querytype", "2"}, {"reftype", "2"}, {"pagecod", "17"}, {"end", ""}}));
+    ASSERT_TRUE(referers);
+    EXPECT_EQ(referers->rows.Cell(0, static_cast<std::size_t>(RefererCell::Type)), "No Advertising");
+}
+
+TEST_F(StatisticsRequests, ADeletionIsConfirmedOnlyByExactlyOk)
+{
+    Answer(ServerAnswer::Text("OK"));
+    EXPECT_TRUE(RequestDeletion(client, server.Url(), "17,20"));
+    EXPECT_EQ(server.LastRequest().Fields(), (FieldList{{"action", "2"}, {"deleteids", "17,20"}, {"end", ""}}));
+    Answer(ServerAnswer::Text("OK\r\n"));
+    EXPECT_FALSE(RequestDeletion(client, server.Url(), "all"));
+}
+
+TEST(DeleteList, CodesJoinAsTheCounterTakesThemEmptyOnesIncluded)
+{
+    const std::vector<std::pair<std::vector<std::string_view>, std::string>> cases{
+        {{}, ""},
+        {{"17", "20"}, "17,20"},
+        {{"", "5", "", "6"}, "5,,6"},
+        {{"5", ""}, "5,"},
+        {{"", ""}, ""},
+    };
+    for (const auto& [codes, list] : cases)
+        EXPECT_EQ(DeleteListOf(codes), list);
+}
