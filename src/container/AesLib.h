@@ -6,6 +6,7 @@
 // of that scheme open our files with the same password, and we open theirs.
 
 #include "container/ByteStreams.h"
+#include "container/CipherContext.h"
 #include "container/SaltGenerator.h"
 
 #include <cstdint>
@@ -13,24 +14,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// The libcrypto objects behind one context: AES key schedule, HMAC state, key-stream room.
-struct CipherEngine;
-
-// The cipher state of one object, set up afresh at the start of every operation.
-struct CipherContext {
-    CipherContext();
-    ~CipherContext();
-    CipherContext(const CipherContext&) = delete;
-    CipherContext& operator=(const CipherContext&) = delete;
-
-    unsigned char counterBlock[16] = {}; // 64-bit little-endian counter in bytes 0-7
-    unsigned char keyStreamBlock[16] = {}; // the block the position points into
-    std::unique_ptr<CipherEngine> engine;
-    std::uint32_t keyStreamPosition = 16; // 16: the block is used up
-    std::uint32_t passwordLength = 0;
-    std::uint32_t mode = 0; // 1 to 3: AES-128, AES-192, AES-256
-};
 
 class TCrypt {
 public:

@@ -1,13 +1,30 @@
 #pragma once
 
-// The container's cipher steps over one CipherContext: key setup from password and salt,
-// the counter-mode transform with its running HMAC, and the finished authentication code.
-
-#include "container/AesLib.h"
+// The container's cipher state and its steps: key setup from password and salt, the
+// counter-mode transform with its running HMAC, and the finished authentication code.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
+
+// The libcrypto objects behind one context: AES key schedule, HMAC state, key-stream room.
+struct CipherEngine;
+
+// The cipher state of one object, set up afresh at the start of every operation.
+struct CipherContext {
+    CipherContext();
+    ~CipherContext();
+    CipherContext(const CipherContext&) = delete;
+    CipherContext& operator=(const CipherContext&) = delete;
+
+    unsigned char counterBlock[16] = {}; // 64-bit little-endian counter in bytes 0-7
+    unsigned char keyStreamBlock[16] = {}; // the block the position points into
+    std::unique_ptr<CipherEngine> engine;
+    std::uint32_t keyStreamPosition = 16; // 16: the block is used up
+    std::uint32_t passwordLength = 0;
+    std::uint32_t mode = 0; // 1 to 3: AES-128, AES-192, AES-256
+};
 
 inline constexpr std::size_t kVerifierSize = 2;
 inline constexpr std::size_t kAuthenticationCodeSize = 10;

@@ -12,6 +12,11 @@ namespace counter {
 
 // The script beside config.php that answers every action.
 inline constexpr const char* kActionsScript = "actions.php";
+// The script that answers a GET with the path on the server's disk of the file every page
+// includes, "BADPATH" when it has none.
+inline constexpr const char* kMainPathScript = "showmainpath.php";
+// The file every counted page includes.
+inline constexpr const char* kCountScript = "count.php";
 
 // Sent as the decimal text of its number in the field "action", always the first field.
 enum class Action {

@@ -1,6 +1,6 @@
 #include "platform/ReplaceFile.h"
 
-#include "platform/TemporaryName.h"
+#include "platform/ReplaceFileBackend.h"
 
 namespace platform {
 namespace {

@@ -1,7 +1,7 @@
 // POSIX backend of ReplaceFileContents: mkstemp, fchmod, fsync and rename.
 #include "platform/ReplaceFile.h"
 
-#include "platform/TemporaryName.h"
+#include "platform/ReplaceFileBackend.h"
 
 #include <cerrno>
 #include <cstring>

@@ -3,7 +3,7 @@
 // read-only attribute stands for them.
 #include "platform/Entropy.h"
 #include "platform/ReplaceFile.h"
-#include "platform/TemporaryName.h"
+#include "platform/ReplaceFileBackend.h"
 
 #include <windows.h>
 

@@ -1,5 +1,6 @@
 #include "site/PagePreparationRun.h"
 
+#include "counter/CounterProtocol.h"
 #include "net/Requests.h"
 #include "site/FPrepare.h"
 #include "site/PageFile.h"
@@ -92,7 +93,7 @@ TPagePreparation::TPagePreparation(PreparationContext context)
 std::string TPagePreparation::GetIncludePath()
 {
     std::string body;
-    if (!net::HttpGetText(client_, settings_().siteUrl + "/showmainpath.php", body))
+    if (!net::HttpGetText(client_, settings_().siteUrl + "/" + counter::kMainPathScript, body))
         return {};
     return body;
 }

@@ -1,5 +1,6 @@
 #include "site/SiteWalk.h"
 
+#include "counter/CounterProtocol.h"
 #include "platform/ReplaceFile.h"
 #include "text/TextRoutines.h"
 
@@ -51,8 +52,8 @@ bool HoldsCounterScripts(const std::string& folder, const std::vector<Entry>& en
     bool count = false;
     bool actions = false;
     for (const Entry& entry : entries) {
-        const bool isCount = EqualsIgnoringCase(entry.name, "count.php");
-        if (!isCount && !EqualsIgnoringCase(entry.name, "actions.php"))
+        const bool isCount = EqualsIgnoringCase(entry.name, counter::kCountScript);
+        if (!isCount && !EqualsIgnoringCase(entry.name, counter::kActionsScript))
             continue;
         std::error_code error;
         if (entry.type != fs::file_type::regular

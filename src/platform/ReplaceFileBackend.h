@@ -1,7 +1,7 @@
 #pragma once
 
-// What the backends of ReplaceFileContents share: the name of its temporary files, and the two
-// steps each backend carries out in its own system's way.
+// The inside of ReplaceFileContents that its system backends share: the name of its temporary
+// files, and the two steps each backend carries out in its own system's way.
 
 #include "platform/ReplaceFile.h"
 
