@@ -9,6 +9,7 @@
 #include "net/HttpClient.h"
 #include "shell/AppContext.h"
 #include "shell/AppVersion.h"
+#include "shell/WindowState.h"
 #include "site/ServerSettings.h"
 #include "ui/MessageBox.h"
 
@@ -105,6 +106,11 @@ private:
     void CenterBannerViews();
     // The welcome page, banner and link picks, the skin and the icon of a branded start.
     void SetUpRotation(const BrandingText& branding);
+    // The size and splitter the user left at the last close, kept in the settings folder; the
+    // size applies before the window shows, the splitter once its lists are laid out.
+    void RestoreWindowSize();
+    void RestoreSplitter();
+    void SaveWindowState();
     int ShowModal(QDialog& dialog);
     void ProcessPendingEvents();
 
@@ -122,4 +128,5 @@ private:
     std::unique_ptr<TUpdateCheck> updates_;
     std::unique_ptr<TStartupChecks> startupChecks_;
     bool shown_ = false;
+    MainWindowState keptState_; // as read at start, then as last saved
 };
