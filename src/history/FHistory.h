@@ -111,6 +111,9 @@ private:
     std::int64_t now_ = 0;
     HourlyHits hours_;
     std::optional<HourlyHits> robots_;
+    // When the counter's history begins, asked once, with the first hours.
+    bool historyStartAsked_ = false;
+    std::optional<std::int64_t> historyStart_;
     HistoryTable table_;
     bool loading_ = false;
     bool loaded_ = false;

@@ -10,6 +10,7 @@
 #include "ui/ElidedLabel.h"
 #include "ui/LinkListView.h"
 #include "ui/NamedControls.h"
+#include "ui/Skin.h"
 #include "ui/StatusBar.h"
 #include "ui/UnexpectedError.h"
 
@@ -21,7 +22,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
@@ -33,14 +33,6 @@ constexpr int kRefererCaptionHeight = 24;
 // both in that proportion, and a moved splitter keeps the user's.
 constexpr int kPagesBlockHeight = 179 + kFilterBarHeight;
 constexpr int kReferersBlockHeight = 130;
-
-// Under a style sheet the combo box's own menu delegate paints the current item with the
-// sheet's background and the highlight's text colour, which may be the same: white on white
-// under our skin. The list view's delegate follows the view's selection colours instead.
-void UseReadableDropDown(QComboBox* box)
-{
-    box->setItemDelegate(new QStyledItemDelegate(box));
-}
 
 } // namespace
 
@@ -159,7 +151,7 @@ QWidget* TStatisticsPanel::BuildReferersBlock()
     cbxRefType->setObjectName(QStringLiteral("cbxRefType"));
     cbxRefType->addItems({QStringLiteral("No Advertising Sites"), QStringLiteral("Advertising Sites")});
     for (QComboBox* box : {cbxQueryType, cbxRefType})
-        UseReadableDropDown(box);
+        UseSkinnedDropDown(*box);
     lblRefersHits = new QLabel(QStringLiteral("Total: 0 hits"), refererBar);
     lblRefersHits->setObjectName(QStringLiteral("lblRefersHits"));
     auto* refererBarLayout = new QHBoxLayout(refererBar);

@@ -56,7 +56,11 @@ class SummaryFrom : public testing::TestWithParam<StartCase> { };
 TEST_P(SummaryFrom, ComparesOnlyAPeriodBeforeThatLiesWithinTheHistory)
 {
     const QTimeZone zone("Europe/Berlin");
-    const HistoryBars bars = MakeBars(GetParam().range, 1743417000, zone);
+    // The whole history runs from the month of its first hits, here 400 days back.
+    const std::optional<std::int64_t> firstHits = GetParam().range == HistoryRange::SinceTheHistoryBegan
+        ? std::optional<std::int64_t>(1743417000 - 400 * 86400)
+        : std::nullopt;
+    const HistoryBars bars = MakeBars(GetParam().range, 1743417000, zone, firstHits);
     // 8 hits on the last day (or hour) of the period before, 1,705 on the last of the range.
     std::vector<std::int64_t> sums(static_cast<std::size_t>(bars.Count()), 0);
     if (bars.previousCount > 0)
@@ -80,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, SummaryFrom,
         StartCase{"ToldOnThePeriodsLastDay", HistoryRange::Last90Days, HistoryStart{89 * 24 + 14, true},
             "1,705 hits in the last 90 days; history since Tue 12/31/24, too short to compare with the 90 days "
             "before"},
-        StartCase{"ToldWithinTheRange", HistoryRange::Last90Days, HistoryStart{120 * 24, true},
+        StartCase{"ToldWithinTheRange", HistoryRange::Last90Days, HistoryStart{120 * 24 + 12, true},
             "1,705 hits in the last 90 days; history since Fri 1/31/25, too short to compare with the 90 days before"},
         // A counter that does not say: its first hit in the period's first bar will do.
         StartCase{"FirstHitOnThePeriodsFirstDay", HistoryRange::Last90Days, HistoryStart{20, false},
@@ -90,14 +94,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, SummaryFrom,
             "before"},
         StartCase{"NoStartKnown", HistoryRange::Last90Days, std::nullopt,
             "1,705 hits in the last 90 days, 21,213% more than the 90 days before"},
+        // Berlin's clocks went forward that night: 22 hours after 1 PM is 11 AM.
         StartCase{"HoursWithoutSeconds", HistoryRange::Last24Hours, HistoryStart{22, true},
-            "1,705 hits in the last 24 hours; history since 3/30/25 10:00 AM, too short to compare with the 24 "
+            "1,705 hits in the last 24 hours; history since 3/30/25 11:00 AM, too short to compare with the 24 "
             "hours before"},
         StartCase{"Months", HistoryRange::Last12Months, HistoryStart{24 * 400, false},
             "1,705 hits in the last 12 months; hits only since May 2024, too short to compare with the 12 months "
             "before"},
         StartCase{"NoPeriodBefore", HistoryRange::SinceTheHistoryBegan, HistoryStart{24 * 400, true},
-            "1,713 hits since the history began"}),
+            "1,705 hits since the history began"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(HistoryTexts, AnHourIsNamedWithoutSecondsInEveryLocale)

@@ -4,8 +4,9 @@
 #include "ui/ElidedLabel.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
