@@ -8,7 +8,7 @@ namespace Tallywick\Counter;
 
 use PDO;
 
-require_once __DIR__ . '/views.php';
+require_once __DIR__ . '/writes.php';
 
 // A database whose disk has less room than this cannot be trusted to take the next view.
 const MIN_FREE_DISK_BYTES = 1 << 20;
@@ -21,7 +21,7 @@ function check_counting(PDO $pdo, ?string $sqliteFile): string
 {
     use_write_ahead_log($pdo);
     $probe = [
-        'robot' => false,
+        'robot' => '',
         'url' => 'tallywick:check',
         'referer' => ['domain' => 'check.tallywick', 'keyword' => '', 'advertising' => 0],
     ];
@@ -42,17 +42,17 @@ function check_counting(PDO $pdo, ?string $sqliteFile): string
         end_pause($failure);
         return COUNT_FAILED;
     }
-    return 'OK';
+    return ANSWER_OK;
 }
 
-/** Records of quoted values joined by "^" and closed by "^OK"; "OK" alone without any. */
-function list_answer(\PDOStatement $rows): string
+/** The rows of a statement as an answer's records, their columns in the answer's order. */
+function rows_answer(\PDOStatement $rows): string
 {
     $answer = '';
     while (($row = $rows->fetch(PDO::FETCH_NUM)) !== false) {
-        $answer .= '"' . implode('","', $row) . '"^';
+        $answer .= answer_record($row) . '^';
     }
-    return $answer === '' ? 'OK' : $answer . 'OK';
+    return $answer === '' ? ANSWER_OK : $answer . ANSWER_OK;
 }
 
 function page_list(PDO $pdo): string
@@ -60,7 +60,7 @@ function page_list(PDO $pdo): string
     return with_counter_tables($pdo, static function (PDO $pdo): string {
         $rows = $pdo->prepare('SELECT id, url, hits FROM tallywick_pages ORDER BY id');
         $rows->execute();
-        return list_answer($rows);
+        return rows_answer($rows);
     });
 }
 
@@ -82,14 +82,14 @@ function referer_list(PDO $pdo, int $page, int $queryType, bool $advertising): s
         $rows->execute([$page, $advertising ? 1 : 0]);
         return $rows;
     });
-    $flag = $advertising ? '2' : '1';
+    $flag = $advertising ? REFERERS_ADVERTISING : REFERERS_NOT_ADVERTISING;
     $records = [];
     if ($queryType === 0) {
         // Hit counts are few distinct numbers: rows go into one bucket per count.
         $byHits = [];
         while (($row = $rows->fetch(PDO::FETCH_NUM)) !== false) {
             [$id, $domain, $keyword, $hits] = $row;
-            $byHits[(int)$hits][] = "\"$id\",\"$domain\",\"$keyword\",\"$flag\",\"$hits\"";
+            $byHits[(int)$hits][] = answer_record([$id, $domain, $keyword, $flag, $hits]);
         }
         krsort($byHits, SORT_NUMERIC);
         foreach ($byHits as $bucket) {
@@ -107,10 +107,10 @@ function referer_list(PDO $pdo, int $page, int $queryType, bool $advertising): s
         foreach ($sums as $key => $total) {
             // A key that looks like a number came back as an integer; it prints the same.
             [$domain, $keyword] = $queryType === 1 ? [$key, ''] : ['', $key];
-            $records[] = "\"$firstCodes[$key]\",\"$domain\",\"$keyword\",\"$flag\",\"$total\"";
+            $records[] = answer_record([$firstCodes[$key], $domain, $keyword, $flag, $total]);
         }
     }
-    return $records === [] ? 'OK' : implode('^', $records) . '^OK';
+    return list_answer($records);
 }
 
 /**
@@ -208,14 +208,14 @@ function history(PDO $pdo, ?array $pageIds, bool $robots, int $from, int $to): s
                 "SELECT hour, $column FROM tallywick_hours WHERE hour >= ? AND hour <= ? AND $column > 0 ORDER BY hour"
             );
             $rows->execute([$from, $to]);
-            return list_answer($rows);
+            return rows_answer($rows);
         }
         $records = [];
         foreach (hits_by_hour($pdo, $pageIds, $from, $to) as $hour => $hits) {
             if ($hits > 0) {
-                $records[] = "\"$hour\",\"$hits\"";
+                $records[] = answer_record([$hour, $hits]);
             }
         }
-        return $records === [] ? 'OK' : implode('^', $records) . '^OK';
+        return list_answer($records);
     });
 }

@@ -1,19 +1,12 @@
 <?php
-// What the counter says when it cannot do its work, and what it remembers of the last view
-// it could not store. The words are fixed and hold no "OK"; the program shows a text of its
-// own for each, so a word changes only together with the program.
+// What the counter makes of a failure of its database, and what it remembers of the last
+// view it could not store.
 
 declare(strict_types=1);
 
 namespace Tallywick\Counter;
 
-const BAD_REQUEST = 'BADREQUEST'; // unknown action, a missing field, a value out of its form
-const NO_CONFIG = 'NOCONFIG'; // config.php beside the scripts is missing or names no host
-const DATABASE_FAILED = 'DBFAIL'; // the database cannot be reached, or failed for another reason
-const READ_ONLY = 'READONLY'; // the database takes no writes: read-only file or folder, server in read-only mode
-const WRITE_DENIED = 'DENIED'; // the database user lacks the right to write the counter's tables
-const DISK_FULL = 'DISKFULL'; // no room left on the disk that holds the database
-const COUNT_FAILED = 'COUNTFAIL'; // the database works now, but the last view could not be stored
+require_once __DIR__ . '/protocol.php';
 
 // After a view could not be stored, the following views leave the database alone this long,
 // so that a hung server does not hold every page of the site up.
