@@ -96,16 +96,23 @@ function history_request(?string $pageCodes, ?string $fromHour, ?string $toHour)
     return static fn (PDO $pdo): string => history($pdo, $pages, $robots, $from, $to);
 }
 
-/** The answer to the posted form. */
+/**
+ * The answer to the posted form. Every request first writes what waits in the spool, so that
+ * the program sees the views made up to now; the state (action 6) answers even while the
+ * database cannot be opened.
+ */
 function answer(): string
 {
     // Every field is checked before the database is opened, so a bad request touches nothing.
-    $request = match (field(FIELD_ACTION)) {
-        ACTION_CHECK => static fn (PDO $pdo, ?string $sqliteFile): string => check_counting($pdo, $sqliteFile),
+    $action = field(FIELD_ACTION);
+    $request = match ($action) {
+        ACTION_CHECK => static fn (PDO $pdo, ?string $sqliteFile, bool $written): string
+            => check_counting($pdo, $sqliteFile, $written),
         ACTION_DELETE => delete_request(field(FIELD_DELETE_IDS)),
         ACTION_PAGES => static fn (PDO $pdo): string => page_list($pdo),
         ACTION_REFERERS => referer_request(field(FIELD_QUERY_TYPE), field(FIELD_REFERER_TYPE), field(FIELD_PAGE_CODE)),
         ACTION_HISTORY => history_request(field(FIELD_PAGE_CODES), field(FIELD_FROM_HOUR), field(FIELD_TO_HOUR)),
+        ACTION_STATE => static fn (PDO $pdo): string => counter_state($pdo, ''),
         default => null,
     };
     if ($request === null) {
@@ -114,10 +121,12 @@ function answer(): string
     $config = null;
     try {
         $config = counter_config();
-        return $request(open_database($config, false), database_file($config));
+        $pdo = open_database($config, false);
+        $written = flush_for_action($pdo, $config);
+        return $request($pdo, database_file($config), $written);
     } catch (\Throwable $error) {
-        // Database messages may name hosts, users and tables; they stay on the server.
-        return failure_word($error, database_file($config));
+        $word = failure_word($error, database_file($config));
+        return $action === ACTION_STATE ? counter_state(null, $word) : $word;
     }
 }
 

@@ -8,41 +8,79 @@ namespace Tallywick\Counter;
 
 use PDO;
 
-require_once __DIR__ . '/writes.php';
-
-// A database whose disk has less room than this cannot be trusted to take the next view.
-const MIN_FREE_DISK_BYTES = 1 << 20;
+require_once __DIR__ . '/flusher.php';
 
 /**
- * Action 1: "OK" when a view could be stored now, else the word of what stands in the way.
- * The check writes what a view writes, inside a transaction that it rolls back.
+ * Action 1: "OK" when views reach the database now, else the word of what stands in the way.
+ * The database must take a view: the check writes what a view writes, in a transaction that
+ * it rolls back. The spool must take views, and no view older than this request may still
+ * wait ($written: the flush before this request wrote them all).
  */
-function check_counting(PDO $pdo, ?string $sqliteFile): string
+function check_counting(PDO $pdo, ?string $sqliteFile, bool $written): string
 {
+    // A full disk fails the test write with "disk I/O error" as often as with "full".
+    if ($sqliteFile !== null && no_room_for($sqliteFile)) {
+        return DISK_FULL;
+    }
     use_write_ahead_log($pdo);
     $probe = [
+        'time' => time(),
         'robot' => '',
+        'host' => 'check.tallywick',
         'url' => 'tallywick:check',
         'referer' => ['domain' => 'check.tallywick', 'keyword' => '', 'advertising' => 0],
     ];
     with_counter_tables($pdo, static function (PDO $pdo) use ($probe): void {
         $pdo->beginTransaction();
-        write_view($pdo, $probe, intdiv(time(), 3600) * 3600);
+        write_sums($pdo, add_up_views([$probe]));
         $pdo->rollBack();
     });
-    if ($sqliteFile !== null) {
-        $free = @disk_free_space(dirname($sqliteFile));
-        if (is_float($free) && $free < MIN_FREE_DISK_BYTES) {
-            return DISK_FULL;
-        }
-    }
-    $failure = standing_failure();
-    if ($failure !== null) {
-        // The owner is looking now: the next view need not wait out the pause to try again.
-        end_pause($failure);
+    if (!spool_takes_views()) {
         return COUNT_FAILED;
     }
-    return ANSWER_OK;
+    return $written ? ANSWER_OK : WAITING;
+}
+
+/**
+ * Action 6: one record of STATE_COLUMNS. $pdo is null while the database cannot be opened;
+ * $failure is then its word, which keeps any views waiting.
+ */
+function counter_state(?PDO $pdo, string $failure): string
+{
+    $spool = spool_report();
+    $historyFrom = '';
+    if ($pdo !== null) {
+        try {
+            $historyFrom = first_history_hour($pdo);
+        } catch (\PDOException) {
+            // A counter without hours yet.
+        }
+    }
+    $waiting = $spool['waiting'] > 0;
+    return list_answer([answer_record([
+        time(),
+        $spool['waiting'],
+        $waiting ? $spool['since'] : '',
+        $waiting ? ($failure ?: $spool['word']) : '',
+        $spool['lost'],
+        $spool['lostrun'],
+        $spool['lostfirst'] ?: '',
+        $spool['lostlast'] ?: '',
+        $spool['lostwhy'],
+        $historyFrom,
+        $spool['bytes'],
+        $spool['room'],
+    ])]);
+}
+
+/** The first hour the counter keeps hits of, '' when it has none. */
+function first_history_hour(PDO $pdo): string
+{
+    $row = $pdo->prepare('SELECT MIN(hour) FROM tallywick_hours');
+    $row->execute();
+    $hour = $row->fetchColumn();
+    $row->closeCursor();
+    return $hour === null || $hour === false ? '' : (string)$hour;
 }
 
 /** The rows of a statement as an answer's records, their columns in the answer's order. */

@@ -130,11 +130,11 @@ function web_host(string $text, bool $secure): ?string
 }
 
 /**
- * The address of the page that ran: the host the visitor asked for (the server's own name
- * when that is no host name) and the path of the script PHP ran, so that nothing a visitor
- * appends to the path makes a page of its own.
+ * The page that ran, as [host, address]: the host the visitor asked for (the server's own
+ * name when that is no host name) and the path of the script PHP ran, so that nothing a
+ * visitor appends to the path makes a page of its own.
  */
-function page_address(array $server): ?string
+function page_address(array $server): ?array
 {
     $path = (string)($server['SCRIPT_NAME'] ?? '');
     $pathInfo = (string)($server['PATH_INFO'] ?? '');
@@ -149,22 +149,24 @@ function page_address(array $server): ?string
     $host = web_host((string)($server['HTTP_HOST'] ?? ''), $secure)
         ?? web_host((string)($server['SERVER_NAME'] ?? '') . ':' . (string)($server['SERVER_PORT'] ?? ''), $secure)
         ?? 'localhost';
-    return ($secure ? 'https' : 'http') . '://' . $host . $path;
+    return [$host, ($secure ? 'https' : 'http') . '://' . $host . $path];
 }
 
 /**
- * What one request records: the kind of robot that made it ('' for a person), the page
- * address, and the referer (domain, keyword, advertising) or null. Null as a whole when the
- * request is no page view.
+ * What one request records: the kind of robot that made it ('' for a person), the host and
+ * address of the page, and the referer (domain, keyword, advertising) or null. Null as a
+ * whole when the request is no page view.
  */
 function describe_view(array $server): ?array
 {
-    $address = is_page_view($server) ? page_address($server) : null;
-    if ($address === null) {
+    $page = is_page_view($server) ? page_address($server) : null;
+    if ($page === null) {
         return null;
     }
+    [$host, $address] = $page;
     $view = [
         'robot' => robot_kind((string)($server['HTTP_USER_AGENT'] ?? '')),
+        'host' => $host,
         'url' => storable($address),
         'referer' => null,
     ];

@@ -1,7 +1,7 @@
 <?php
 // Every statement whose words differ between SQLite and MySQL/MariaDB, in one place: the
-// tables, and the statements that add a view to its rows. The rest of the scripts speak the
-// SQL both understand.
+// tables, adding to rows that may be there already, and how long to wait for a held row.
+// The rest of the scripts speak the SQL both understand.
 
 declare(strict_types=1);
 
@@ -44,6 +44,9 @@ function schema(PDO $pdo): array
                 hour INTEGER NOT NULL,
                 hits INTEGER NOT NULL DEFAULT 0,
                 PRIMARY KEY (page, hour)) WITHOUT ROWID',
+            'CREATE TABLE IF NOT EXISTS tallywick_batches (
+                id BLOB NOT NULL PRIMARY KEY,
+                written INTEGER NOT NULL) WITHOUT ROWID',
         ];
     }
     return [
@@ -73,58 +76,43 @@ function schema(PDO $pdo): array
             hour INT UNSIGNED NOT NULL,
             hits INT UNSIGNED NOT NULL DEFAULT 0,
             PRIMARY KEY (page, hour))',
+        'CREATE TABLE IF NOT EXISTS tallywick_batches (
+            id BINARY(20) NOT NULL PRIMARY KEY,
+            written INT UNSIGNED NOT NULL)',
     ];
 }
 
 /**
- * Adds one hit to the page of a URL hash and URL, making its record if it has none. SQLite
- * returns the page's code and hits; on MySQL the code is the last insert id, and one
- * affected row means a new record.
+ * An INSERT of $rows rows of $columns into $table that, for a row whose $key is there
+ * already, adds the new values of the $added columns to it instead.
  */
-function page_hit_sql(PDO $pdo): string
+function add_rows_sql(PDO $pdo, string $table, array $columns, array $key, array $added, int $rows): string
+{
+    $marks = '(' . implode(', ', array_fill(0, count($columns), '?')) . ')';
+    $insert = "INSERT INTO $table (" . implode(', ', $columns) . ') VALUES ' . implode(', ', array_fill(0, $rows, $marks));
+    if (is_sqlite($pdo)) {
+        $sums = array_map(static fn (string $column): string => "$column = $column + excluded.$column", $added);
+        return $insert . ' ON CONFLICT (' . implode(', ', $key) . ') DO UPDATE SET ' . implode(', ', $sums);
+    }
+    $sums = array_map(static fn (string $column): string => "$column = $column + VALUES($column)", $added);
+    return $insert . ' ON DUPLICATE KEY UPDATE ' . implode(', ', $sums);
+}
+
+/** An INSERT of one batch id and its time that changes no row when the id is there already. */
+function claim_batch_sql(PDO $pdo): string
 {
     return is_sqlite($pdo)
-        ? 'INSERT INTO tallywick_pages (urlhash, url, hits) VALUES (?, ?, 1)
-           ON CONFLICT (urlhash) DO UPDATE SET hits = hits + 1 RETURNING id, hits'
-        : 'INSERT INTO tallywick_pages (urlhash, url, hits) VALUES (?, ?, 1)
-           ON DUPLICATE KEY UPDATE hits = hits + 1, id = LAST_INSERT_ID(id)';
+        ? 'INSERT INTO tallywick_batches (id, written) VALUES (?, ?) ON CONFLICT (id) DO NOTHING'
+        : 'INSERT INTO tallywick_batches (id, written) VALUES (?, ?) ON DUPLICATE KEY UPDATE id = id';
 }
 
 /**
- * Adds one hit to a referer of a page (page, hash, domain, keyword, advertising), making its
- * record if it has none. SQLite returns the hits; on MySQL one affected row means a new record.
+ * Statements that make waiting for a row held by someone else give up at once (a flush in a
+ * page's time must not hold the page), or wait up to $seconds.
  */
-function referer_hit_sql(PDO $pdo): string
+function lock_wait_sql(PDO $pdo, int $seconds): string
 {
     return is_sqlite($pdo)
-        ? 'INSERT INTO tallywick_referers (page, refhash, domain, keyword, advertising, hits)
-           VALUES (?, ?, ?, ?, ?, 1) ON CONFLICT (page, refhash) DO UPDATE SET hits = hits + 1 RETURNING hits'
-        : 'INSERT INTO tallywick_referers (page, refhash, domain, keyword, advertising, hits)
-           VALUES (?, ?, ?, ?, ?, 1) ON DUPLICATE KEY UPDATE hits = hits + 1';
-}
-
-/** Adds one hit to the bucket of a page and an hour. */
-function page_hour_hit_sql(PDO $pdo): string
-{
-    return is_sqlite($pdo)
-        ? 'INSERT INTO tallywick_page_hours (page, hour, hits) VALUES (?, ?, 1)
-           ON CONFLICT (page, hour) DO UPDATE SET hits = hits + 1'
-        : 'INSERT INTO tallywick_page_hours (page, hour, hits) VALUES (?, ?, 1)
-           ON DUPLICATE KEY UPDATE hits = hits + 1';
-}
-
-/**
- * Adds to the site's row of an hour (hour, hits, robots, new pages, new referers). SQLite
- * returns the pages and referers the hour made so far; MySQL takes the four numbers twice.
- */
-function site_hour_sql(PDO $pdo): string
-{
-    return is_sqlite($pdo)
-        ? 'INSERT INTO tallywick_hours (hour, hits, robots, newpages, newreferers) VALUES (?, ?, ?, ?, ?)
-           ON CONFLICT (hour) DO UPDATE SET hits = hits + excluded.hits, robots = robots + excluded.robots,
-               newpages = newpages + excluded.newpages, newreferers = newreferers + excluded.newreferers
-           RETURNING newpages, newreferers'
-        : 'INSERT INTO tallywick_hours (hour, hits, robots, newpages, newreferers) VALUES (?, ?, ?, ?, ?)
-           ON DUPLICATE KEY UPDATE hits = hits + ?, robots = robots + ?, newpages = newpages + ?,
-               newreferers = newreferers + ?';
+        ? 'PRAGMA busy_timeout = ' . max(20, $seconds * 1000)
+        : "SET SESSION innodb_lock_wait_timeout = $seconds";
 }

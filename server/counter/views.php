@@ -1,18 +1,16 @@
 <?php
-// Counting the view of a request: what the request says (classify.php), and its rows in the
-// database (writes.php), unless an earlier failure keeps the views away for a while.
+// Counting the view of a request: what the request says (classify.php) goes as one line into
+// the spool (spool.php), and now and then the view that finds the spool's flush due writes
+// what waits into the database (flusher.php) once the page is done.
 
 declare(strict_types=1);
 
 namespace Tallywick\Counter;
 
 require_once __DIR__ . '/classify.php';
-require_once __DIR__ . '/writes.php';
+require_once __DIR__ . '/spool.php';
 
-/**
- * Counts the view of this request, if it is one. A view that cannot be stored is lost, and
- * leaves a marker that keeps the following views away from the database for a while.
- */
+/** Counts the view of this request, if it is one. */
 function count_request(array $server): void
 {
     $view = describe_view($server);
@@ -20,22 +18,17 @@ function count_request(array $server): void
         return;
     }
     $now = time();
-    $failure = standing_failure();
-    if (is_paused($failure, $now)) {
-        return;
-    }
-    if ($failure !== null) {
-        claim_retry($failure);
-    }
-    $config = null;
-    try {
-        $config = counter_config();
-        record_view(open_database($config, true), $view, $now);
-    } catch (\Throwable $error) {
-        remember_failure(failure_word($error, database_file($config)));
-        return;
-    }
-    if ($failure !== null) {
-        forget_failure();
+    $folder = spool_view(view_record($view, $now), $now);
+    if ($folder !== null && flush_due($folder, $now)) {
+        // Registered from a shutdown function, it runs after the page's own ones: the flush is
+        // the last thing this request does.
+        register_shutdown_function(static function () use ($folder): void {
+            register_shutdown_function(static function () use ($folder): void {
+                quietly(static function () use ($folder): void {
+                    require_once __DIR__ . '/flusher.php';
+                    flush_after_page($folder);
+                });
+            });
+        });
     }
 }

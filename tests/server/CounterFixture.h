@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <set>
@@ -116,4 +117,48 @@ protected:
     }
 
     static std::multiset<RefererRow> AsSet(const std::vector<RefererRow>& rows) { return {rows.begin(), rows.end()}; }
+
+    // The counter's state (action 6) by column name; empty when the answer is no such record.
+    std::map<std::string, std::string> State()
+    {
+        static const std::vector<std::string> columns = {"now", "waiting", "waitingsince", "waitingwhy", "lost",
+            "lostrun", "lostfirst", "lostlast", "lostwhy", "historyfrom", "spoolbytes", "spoolroom"};
+        const std::string answer = Action({{"action", "6"}});
+        std::map<std::string, std::string> state;
+        const bool framed = answer.size() > 5 && answer.front() == '"' && answer.compare(answer.size() - 4, 4, "\"^OK") == 0;
+        EXPECT_TRUE(framed) << answer;
+        if (!framed)
+            return state;
+        const std::string values = answer.substr(1, answer.size() - 5);
+        std::size_t start = 0;
+        for (const std::string& column : columns) {
+            const std::size_t end = std::min(values.find("\",\"", start), values.size());
+            state[column] = values.substr(start, end - start);
+            start = end + 3;
+        }
+        EXPECT_GE(start, values.size()) << "more columns than known: " << answer;
+        return state;
+    }
+
+    // Every page's hours add up to its hits, and the site's hours to the hits of all pages.
+    void ExpectHoursAddUpToThePages()
+    {
+        const long to = CurrentHour() + 3600;
+        const long from = to - 7 * 24 * 3600;
+        const auto sum = [&](const std::string& codes) {
+            const std::string answer = Action({{"action", "5"}, {"pagecods", codes}, {"fromhour", std::to_string(from)},
+                {"tohour", std::to_string(to)}});
+            EXPECT_NE(answer.find("OK"), std::string::npos) << answer;
+            long total = 0;
+            for (std::size_t at = answer.find("\",\""); at != std::string::npos; at = answer.find("\",\"", at + 3))
+                total += std::atol(answer.c_str() + at + 3);
+            return total;
+        };
+        long all = 0;
+        for (const auto& [url, page] : Pages()) {
+            EXPECT_EQ(sum(page.second), page.first) << url;
+            all += page.first;
+        }
+        EXPECT_EQ(sum("all"), all);
+    }
 };

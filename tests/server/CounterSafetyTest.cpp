@@ -125,27 +125,24 @@ TEST_P(CounterSafety, AViewCountsForTheScriptThatRanOnTheHostAsALinkWritesIt)
     EXPECT_EQ(hits, expected);
 }
 
-TEST_P(CounterSafety, AfterAFailedViewTheNextViewsLeaveTheDatabaseAloneForAWhile)
+TEST_P(CounterSafety, ViewsWaitWhileTheDatabaseHangsAndAllCountOnceItAnswers)
 {
     View("/index.php");
     stack->HangDatabase();
-    const serverkit::HttpReply hung = View("/index.php");
+    // Every page comes back whole while the database still hangs: none waited for it.
+    for (const std::string& page : kSamplePages) {
+        const serverkit::HttpReply counted = View(page);
+        EXPECT_EQ(counted.status, 200) << page;
+        EXPECT_EQ(counted.body, View("/plain" + page).body) << page;
+    }
     stack->ResumeDatabase();
-    EXPECT_EQ(hung.status, 200);
-    EXPECT_TRUE(fs::exists(stack->CounterFailureFile()));
 
-    // The database answers again, but the pause holds for every worker of the site.
-    for (const std::string& page : kSamplePages)
-        EXPECT_EQ(View(page).status, 200);
-    EXPECT_EQ(Pages().size(), 1u) << "views made during the pause were counted";
-    EXPECT_EQ(HitsOf("/index.php"), 1);
-
-    // Once the pause is over, the next view tries again, is stored and clears the marker.
-    fs::last_write_time(stack->CounterFailureFile(), fs::file_time_type::clock::now() - 31s);
-    View("/index.php");
-    EXPECT_EQ(HitsOf("/index.php"), 2);
-    EXPECT_FALSE(fs::exists(stack->CounterFailureFile()));
     EXPECT_EQ(Action({{"action", "1"}}), "OK");
+    const auto pages = Pages();
+    EXPECT_EQ(pages.size(), kSamplePages.size());
+    EXPECT_EQ(HitsOf("/index.php"), 2);
+    EXPECT_EQ(State()["waiting"], "0");
+    ExpectHoursAddUpToThePages();
 }
 
 TEST_P(CounterSafety, ARequestOfTheProgramToAHungDatabaseFailsBeforeTheProgramGivesUp)
@@ -160,13 +157,14 @@ TEST_P(CounterSafety, ARequestOfTheProgramToAHungDatabaseFailsBeforeTheProgramGi
     EXPECT_EQ(Pages().size(), kSamplePages.size()) << "a failed delete deleted something";
 }
 
-TEST_P(CounterSafety, ADatabaseThatTakesNoWritesIsReportedAndTheViewsItLostAreRemembered)
+TEST_P(CounterSafety, ADatabaseThatTakesNoWritesIsReportedWhileItsViewsWait)
 {
     struct Unwritable {
         std::string name;
         std::string word; // what the check answers meanwhile
         std::function<bool()> make; // false: cannot be done on this machine
         std::function<void()> undo;
+        bool readable = true; // SQLite reads in write-ahead logging need a folder that takes files
     };
     std::vector<Unwritable> cases;
     if (GetParam() == Backend::MariaDb) {
@@ -207,7 +205,7 @@ TEST_P(CounterSafety, ADatabaseThatTakesNoWritesIsReportedAndTheViewsItLostAreRe
             {"read-only file", "READONLY", [file] { return SetWritable(file, false); },
                 [file] { SetWritable(file, true); }},
             {"read-only folder", "READONLY", [folder] { return SetWritable(folder, false); },
-                [folder] { SetWritable(folder, true); }},
+                [folder] { SetWritable(folder, true); }, false},
         };
     }
     for (const Unwritable& unwritable : cases) {
@@ -219,16 +217,25 @@ TEST_P(CounterSafety, ADatabaseThatTakesNoWritesIsReportedAndTheViewsItLostAreRe
             GTEST_SKIP() << "this machine cannot take the right to write away from this process (" << unwritable.name
                          << ")";
         const std::string check = Action({{"action", "1"}});
-        const serverkit::HttpReply lost = View("/index.php");
+        const serverkit::HttpReply waiting = View("/index.php");
+        auto state = State();
+        const std::string list = Action({{"action", "3"}});
         unwritable.undo();
         EXPECT_EQ(check, unwritable.word);
-        EXPECT_EQ(lost.status, 200);
+        EXPECT_EQ(waiting.status, 200);
+        EXPECT_EQ(state["waiting"], "1");
+        EXPECT_EQ(state["waitingwhy"], unwritable.word);
+        EXPECT_NE(state["waitingsince"], "");
+        if (unwritable.readable)
+            EXPECT_NE(list.find("\"1\"^OK"), std::string::npos) << "the list is read while views wait: " << list;
 
-        // Writable again: the check says a view was lost until the next view is stored.
-        EXPECT_EQ(Action({{"action", "1"}}), "COUNTFAIL");
-        View("/index.php");
+        // Writable again: the view that waited is written before the check answers.
         EXPECT_EQ(Action({{"action", "1"}}), "OK");
         EXPECT_EQ(HitsOf("/index.php"), 2);
+        state = State();
+        EXPECT_EQ(state["waiting"], "0");
+        EXPECT_EQ(state["waitingwhy"], "");
+        EXPECT_EQ(state["lost"], "0");
     }
 }
 

@@ -100,6 +100,17 @@ ServerStack::ServerStack(Backend backend)
     web_.emplace(php_, root_.File("site"), root_.File("php.log"), 4, std::vector<std::string>{"opcache.enable=0"});
     counterSettings_.siteUrl = CounterUrl();
     newsSettings_.siteUrl = NewsUrl();
+    std::string folders;
+    if (RunPhp("-r", {"require $argv[1] . '/spool.php'; echo implode(\"\\n\", Tallywick\\Counter\\spool_folders());",
+                      "--", CounterFolder()},
+            folders)
+        != 0)
+        throw std::runtime_error("the spool's folders are unknown: " + folders);
+    for (std::size_t start = 0; start < folders.size();) {
+        const std::size_t end = std::min(folders.find('\n', start), folders.size());
+        spoolFolders_.push_back(folders.substr(start, end - start));
+        start = end + 1;
+    }
     serverkit::PreparePages(
         TestHttpClient(), CounterUrl(), root_.File("site"), {CounterFolder(), NewsFolder(), root_.File("site/plain")});
     // The same pages without the include line, to compare what visitors get.
@@ -114,6 +125,10 @@ ServerStack::~ServerStack()
     sqliteLock_.reset();
     web_.reset();
     mariadb_.reset();
+    for (const std::string& folder : spoolFolders_) {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
 }
 
 void ServerStack::MakeSite()
@@ -154,7 +169,8 @@ void ServerStack::ResetCounterDatabase()
         RecreateMariaDbDatabase(kCounterDatabase);
     else
         RemoveSqliteFile("counter.sqlite");
-    fs::remove(CounterFailureFile());
+    for (const std::string& folder : spoolFolders_)
+        fs::remove_all(folder);
 }
 
 void ServerStack::ResetNewsDatabase()

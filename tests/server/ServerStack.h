@@ -52,11 +52,12 @@ public:
     // Rewrites a service's config.php with the program's writer.
     void WriteConfig(const std::string& folder, const ServerSettings& settings);
 
-    // The counter's marker of the last view it could not store.
-    std::string CounterFailureFile() const { return root_.File("site/counter/lastfailure.txt"); }
+    // The folders the counter's spool may lie in: beside its scripts, and its private one under
+    // the temporary folder.
+    const std::vector<std::string>& CounterSpoolFolders() const { return spoolFolders_; }
 
-    // Empties a service's database completely: no tables left. The counter's marker of a
-    // failed view goes too.
+    // Empties a service's database completely: no tables left. The counter's spool goes too,
+    // with every view waiting or lost there.
     void ResetCounterDatabase();
     void ResetNewsDatabase();
     // Takes the database away (stops MariaDB; makes the SQLite file unreachable), and back.
@@ -98,6 +99,7 @@ private:
     std::unique_ptr<serverkit::ChildProcess> sqliteLock_;
     ServerSettings counterSettings_;
     ServerSettings newsSettings_;
+    std::vector<std::string> spoolFolders_;
 };
 
 // A test on the stack of its parameter; skipped with the reason when that cannot run here.

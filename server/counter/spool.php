@@ -1,0 +1,387 @@
+<?php
+// The spool: a page only appends one line for its view to a file on the web server's disk,
+// and the flusher (flusher.php) moves what waits there into the database. A sick or busy
+// database then costs views nothing but delay, up to the spool's room.
+//
+// The spool is the folder "spool" beside the scripts, or, where PHP may not write there, a
+// folder of its own under the system's temporary folder. Every file in it is a PHP file that
+// stops at its first line, so a web server that runs PHP never shows one, whether it honours
+// .htaccess or not; the folder also gets an .htaccess that refuses everything.
+//
+//   incoming.php        the views appended by pages, one line each
+//   batch-TIME-ID.php   views moved aside by the flusher, written to the database once
+//   lock.php            held by the flusher; its time is when the next flush is due
+//   state.php           what the flusher last met: its failure, how long it waits, ...
+//   lost.php            the views that could not be kept, counted in place
+
+declare(strict_types=1);
+
+namespace Tallywick\Counter;
+
+require_once __DIR__ . '/protocol.php';
+
+const SPOOL_FOLDER = 'spool';
+const INCOMING_FILE = 'incoming.php';
+const LOCK_FILE = 'lock.php';
+const STATE_FILE = 'state.php';
+const LOST_FILE = 'lost.php';
+
+// The first line of every file the counter writes: PHP stops reading there.
+const SPOOL_HEADER = "<?php __halt_compiler();\n";
+
+// The room of the spool: the incoming file and the one batch moved aside while the database
+// fails take at most this much each. A view takes about 150 bytes (a long address or search
+// up to 3 KB), so each holds some 50,000 ordinary views.
+const MAX_SPOOL_FILE_BYTES = 8 << 20;
+
+// A disk with less room than this cannot be trusted to take the next write.
+const MIN_FREE_DISK_BYTES = 1 << 20;
+
+// The longest line of a view: three values of at most MAX_VALUE_BYTES (classify.php), a host
+// and a few short fields.
+const MAX_RECORD_BYTES = 4096;
+
+// How often the waiting views go to the database on a busy site.
+const FLUSH_INTERVAL_SECONDS = 1;
+
+// What the lines of the spool hold, in order; the first is the format, so that a later
+// version can add fields and still read what an earlier one left.
+const RECORD_FORMAT = '1';
+const RECORD_FIELDS = ['format', 'time', 'robot', 'host', 'url', 'domain', 'keyword', 'advertising'];
+
+/** Runs $work with no output and no error escaping, as everything inside a page must. */
+function quietly(callable $work): void
+{
+    set_error_handler(static fn (): bool => true);
+    $level = ob_get_level();
+    ob_start();
+    try {
+        $work();
+    } catch (\Throwable) {
+        // The page has no part in the counter's troubles; the state file tells the owner.
+    } finally {
+        while (ob_get_level() > $level) {
+            ob_end_clean();
+        }
+        restore_error_handler();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Where the spool lives
+
+/** The spool folders in the order a view tries them: beside the scripts, then the private one. */
+function spool_folders(): array
+{
+    return [
+        __DIR__ . '/' . SPOOL_FOLDER,
+        sys_get_temp_dir() . '/tallywick-spool-' . substr(sha1(__DIR__), 0, 16),
+    ];
+}
+
+/**
+ * Makes a spool folder with its fixed files, readable by this user alone; false when it
+ * cannot be made here. The folder appears whole or not at all, and the files made before
+ * the disk fills let a loss still be counted then.
+ */
+function make_spool_folder(string $folder): bool
+{
+    if (is_file("$folder/" . LOCK_FILE)) {
+        return true;
+    }
+    if (is_dir($folder)) {
+        return write_fixed_files($folder);
+    }
+    $new = $folder . '.' . bin2hex(random_bytes(6));
+    if (!@mkdir($new, 0700)) {
+        return false;
+    }
+    if (write_fixed_files($new) && @rename($new, $folder)) {
+        return true;
+    }
+    // Another view made it first, or this one could not: either way ours goes.
+    foreach (array_merge(glob("$new/*") ?: [], ["$new/.htaccess"]) as $file) {
+        @unlink($file);
+    }
+    @rmdir($new);
+    return is_file("$folder/" . LOCK_FILE);
+}
+
+/** The files every spool folder has from the start; false when one cannot be written. */
+function write_fixed_files(string $folder): bool
+{
+    $denied = "# Nothing in this folder is for a browser.\n<IfModule mod_authz_core.c>\n    Require all denied\n"
+        . "</IfModule>\n<IfModule !mod_authz_core.c>\n    Order allow,deny\n    Deny from all\n</IfModule>\n";
+    $files = [
+        '.htaccess' => $denied,
+        LOST_FILE => SPOOL_HEADER . lost_line([0, 0, 0, 0, '', 1]),
+        LOCK_FILE => SPOOL_HEADER, // last: a folder with it is whole
+    ];
+    foreach ($files as $name => $content) {
+        if (!is_file("$folder/$name") && !write_new_file("$folder/$name", $content)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+/** Writes a file whole under its name, or leaves nothing; false on failure. */
+function write_new_file(string $file, string $content): bool
+{
+    $temporary = $file . '.' . bin2hex(random_bytes(6)) . '.php';
+    if (@file_put_contents($temporary, $content) === strlen($content) && @rename($temporary, $file)) {
+        return true;
+    }
+    @unlink($temporary);
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------
+// The views' lines
+
+/** The spool line of a view that describe_view gave, seen at $time. */
+function view_record(array $view, int $time): string
+{
+    $referer = $view['referer'];
+    return implode("\t", [
+        RECORD_FORMAT, $time, $view['robot'], $view['host'], $view['url'],
+        $referer['domain'] ?? '', $referer['keyword'] ?? '', $referer === null ? '' : $referer['advertising'],
+    ]) . "\n";
+}
+
+/**
+ * A spool line read back: the view as describe_view gave it, with its time; null for a
+ * line that is no view of a format this version knows.
+ */
+function read_record(string $line): ?array
+{
+    $fields = explode("\t", $line);
+    if (count($fields) !== count(RECORD_FIELDS) || $fields[0] !== RECORD_FORMAT || !ctype_digit($fields[1])
+        || $fields[4] === '' || !in_array($fields[7], ['', '0', '1'], true)) {
+        return null;
+    }
+    return [
+        'time' => (int)$fields[1],
+        'robot' => $fields[2],
+        'host' => $fields[3],
+        'url' => $fields[4],
+        'referer' => $fields[5] === '' ? null
+            : ['domain' => $fields[5], 'keyword' => $fields[6], 'advertising' => (int)$fields[7]],
+    ];
+}
+
+// ---------------------------------------------------------------------------------------
+// Appending
+
+/**
+ * Appends a view's line to the first spool that takes it. A view no spool takes is lost, and
+ * counted as lost where that can still be written. The folder whose flusher should look at
+ * what waits: the one that took the view, or the one that was full; null when none.
+ */
+function spool_view(string $record, int $now): ?string
+{
+    $word = NO_SPOOL;
+    $refused = [];
+    foreach (spool_folders() as $folder) {
+        $appended = append_record($folder, $record);
+        if ($appended === null && make_spool_folder($folder)) {
+            $appended = append_record($folder, $record);
+        }
+        if ($appended === true) {
+            return $folder;
+        }
+        if ($appended === false) {
+            $refused[] = $folder;
+            if (is_full($folder)) {
+                // The room is the room: views past it are lost, not moved elsewhere. What
+                // kept the views from the database is why they were lost.
+                $word = waiting_word($folder) ?: SPOOL_FULL;
+                count_loss($folder, $word, $now);
+                return $folder;
+            }
+            $free = @disk_free_space($folder);
+            $word = is_float($free) && $free < MIN_FREE_DISK_BYTES ? DISK_FULL : $word;
+        }
+    }
+    foreach ([...$refused, ...spool_folders()] as $folder) {
+        if (count_loss($folder, $word, $now)) {
+            break;
+        }
+    }
+    return null;
+}
+
+/**
+ * Appends a line to the incoming file of a spool folder under an exclusive lock: true when
+ * it is there whole, false when the spool is full or the disk refused it, null when there
+ * is no spool to append to.
+ */
+function append_record(string $folder, string $record): ?bool
+{
+    $file = "$folder/" . INCOMING_FILE;
+    for ($tries = 0; $tries < 5; ++$tries) {
+        $handle = @fopen($file, 'ab');
+        if ($handle === false) {
+            return is_dir($folder) && is_file("$folder/" . LOCK_FILE) ? false : null;
+        }
+        try {
+            if (!flock($handle, LOCK_EX)) {
+                return false;
+            }
+            $held = fstat($handle);
+            clearstatcache(true, $file);
+            $named = @stat($file);
+            if ($named === false || $named['ino'] !== $held['ino'] || $named['dev'] !== $held['dev']) {
+                continue; // the flusher moved this file aside meanwhile: the view goes to the new one
+            }
+            $size = $held['size'];
+            $line = $size === 0 ? SPOOL_HEADER . $record : $record;
+            if ($size + strlen($line) > MAX_SPOOL_FILE_BYTES) {
+                return false;
+            }
+            if (@fwrite($handle, $line) === strlen($line)) {
+                return true;
+            }
+            // No piece of a line may stay, or the next line would be read as part of it.
+            ftruncate($handle, $size);
+            return false;
+        } finally {
+            fclose($handle);
+        }
+    }
+    return false;
+}
+
+/** True when the incoming file of a spool has no room for another long view. */
+function is_full(string $folder): bool
+{
+    clearstatcache(true, "$folder/" . INCOMING_FILE);
+    $size = @filesize("$folder/" . INCOMING_FILE);
+    return $size !== false && $size + MAX_RECORD_BYTES > MAX_SPOOL_FILE_BYTES;
+}
+
+/** True when the views waiting in this spool folder should go to the database now. */
+function flush_due(string $folder, int $now): bool
+{
+    // The lock file's time is when the next flush is due. A time far ahead (a clock set
+    // back) does not hold the views back beyond the longest wait.
+    $due = @filemtime("$folder/" . LOCK_FILE);
+    return $due !== false && ($now >= $due || $due - $now > MAX_RETRY_WAIT_SECONDS);
+}
+
+// ---------------------------------------------------------------------------------------
+// Views lost: counted in place in lost.php, so that a full disk can still take the count
+
+// The longest a flusher waits before it tries a failing database again.
+const MAX_RETRY_WAIT_SECONDS = 60;
+
+/** The line of lost.php: [total, lost in the latest run, its first, its last, why, over]. */
+function lost_line(array $lost): string
+{
+    return sprintf("%20d %20d %20d %20d %-12.12s %d\n", ...$lost);
+}
+
+/** The losses a spool folder counted, as lost_line takes them; nothing lost when unread. */
+function read_losses(string $folder): array
+{
+    $text = (string)@file_get_contents("$folder/" . LOST_FILE, false, null, strlen(SPOOL_HEADER));
+    $fields = preg_split('/ +/', trim($text));
+    if (count($fields) !== 6) {
+        return [0, 0, 0, 0, '', 1];
+    }
+    return [(int)$fields[0], (int)$fields[1], (int)$fields[2], (int)$fields[3], $fields[4], (int)$fields[5]];
+}
+
+/**
+ * Rewrites the line of lost.php in place under its lock: $change gets the line's values and
+ * gives the new ones, or null to leave them. False when the file cannot be written.
+ */
+function change_losses(string $folder, callable $change): bool
+{
+    $handle = @fopen("$folder/" . LOST_FILE, 'r+b');
+    if ($handle === false) {
+        return false;
+    }
+    try {
+        if (!flock($handle, LOCK_EX)) {
+            return false;
+        }
+        fseek($handle, strlen(SPOOL_HEADER));
+        $line = (string)fread($handle, 200);
+        $fields = preg_split('/ +/', trim($line));
+        $lost = count($fields) === 6
+            ? [(int)$fields[0], (int)$fields[1], (int)$fields[2], (int)$fields[3], $fields[4], (int)$fields[5]]
+            : [0, 0, 0, 0, '', 1];
+        $changed = $change($lost);
+        if ($changed === null) {
+            return true;
+        }
+        // The line keeps its length, so no new room on the disk is needed.
+        fseek($handle, strlen(SPOOL_HEADER));
+        return fwrite($handle, lost_line($changed)) === strlen(lost_line($changed));
+    } finally {
+        fclose($handle);
+    }
+}
+
+/** Counts one view lost at $now for the reason $word; false when it could not be counted here. */
+function count_loss(string $folder, string $word, int $now): bool
+{
+    return change_losses($folder, static function (array $lost) use ($word, $now): array {
+        [$total, $run, $first, , , $over] = $lost;
+        // A loss after the spool was emptied again begins a new run.
+        return $over ? [$total + 1, 1, $now, $now, $word, 0] : [$total + 1, $run + 1, $first, $now, $word, 0];
+    });
+}
+
+/** The failure word the flusher of this folder last met, '' when its last write went through. */
+function waiting_word(string $folder): string
+{
+    $state = read_state($folder);
+    return $state['failures'] > 0 ? $state['word'] : '';
+}
+
+// ---------------------------------------------------------------------------------------
+// What the flusher keeps between runs
+
+/** The flusher's state of a spool folder, with defaults where it has none yet. */
+function read_state(string $folder): array
+{
+    $text = @file_get_contents("$folder/" . STATE_FILE, false, null, strlen(SPOOL_HEADER));
+    $state = is_string($text) ? json_decode($text, true) : null;
+    return (is_array($state) ? $state : []) + [
+        'failures' => 0, // failed flushes in a row
+        'word' => '', // what the last failed one met
+        'since' => 0, // when the first of them failed
+        'forget' => [], // batch ids the database may forget: their files are gone
+        'partial' => [], // batch file name => its parts already written
+    ];
+}
+
+/** Replaces the flusher's state; false when it cannot be written. */
+function write_state(string $folder, array $state): bool
+{
+    return write_new_file("$folder/" . STATE_FILE, SPOOL_HEADER . json_encode($state) . "\n");
+}
+
+/** True when a view made now would be kept: a spool folder takes it and has room for it. */
+function spool_takes_views(): bool
+{
+    foreach (spool_folders() as $folder) {
+        if (!is_file("$folder/" . LOCK_FILE) && !make_spool_folder($folder)) {
+            continue;
+        }
+        if (is_full($folder)) {
+            return false;
+        }
+        $free = @disk_free_space($folder);
+        $handle = @fopen("$folder/" . INCOMING_FILE, 'ab');
+        if ($handle !== false) {
+            fclose($handle);
+            if (!is_float($free) || $free >= MIN_FREE_DISK_BYTES) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
