@@ -121,9 +121,9 @@ function answer(): string
     $config = null;
     try {
         $config = counter_config();
-        $pdo = open_database($config, false);
-        $written = flush_for_action($pdo, $config);
-        return $request($pdo, database_file($config), $written);
+        $database = database_once($config);
+        $written = flush_for_action($database, $config);
+        return $request($database(), database_file($config), $written);
     } catch (\Throwable $error) {
         $word = failure_word($error, database_file($config));
         return $action === ACTION_STATE ? counter_state(null, $word) : $word;

@@ -118,17 +118,20 @@ function second_host(): string
 /**
  * Writes what waits in every spool folder into the program's database, within
  * ACTION_FLUSH_SECONDS; false when views older than this request still wait afterwards.
+ * $database opens the database (once; it throws the same failure again); it is called only
+ * when views wait, and its failure is kept as the reason they wait.
  */
-function flush_for_action(PDO $pdo, ?array $config): bool
+function flush_for_action(callable $database, ?array $config): bool
 {
     $deadline = microtime(true) + ACTION_FLUSH_SECONDS;
     $written = true;
-    $used = false;
+    $used = null;
     // The flush waits for held rows a little; the request itself as long as it may.
-    $connect = static function () use ($pdo, &$used): PDO {
-        if (!$used) {
+    $connect = static function () use ($database, &$used): PDO {
+        $pdo = $database();
+        if ($used === null) {
             $pdo->exec(lock_wait_sql($pdo, ACTION_FLUSH_LOCK_WAIT_SECONDS));
-            $used = true;
+            $used = $pdo;
         }
         return $pdo;
     };
@@ -150,11 +153,27 @@ function flush_for_action(PDO $pdo, ?array $config): bool
             }
         }
     } finally {
-        if ($used) {
-            $pdo->exec(lock_wait_sql($pdo, ACTION_TIMEOUT_SECONDS));
-        }
+        $used?->exec(lock_wait_sql($used, ACTION_TIMEOUT_SECONDS));
     }
     return $written;
+}
+
+/** A function that opens the database of $config once, and gives the same PDO or failure again. */
+function database_once(array $config): callable
+{
+    $pdo = null;
+    $failure = null;
+    return static function () use ($config, &$pdo, &$failure): PDO {
+        if ($failure !== null) {
+            throw $failure;
+        }
+        try {
+            return $pdo ??= open_database($config, false);
+        } catch (\Throwable $error) {
+            $failure = $error;
+            throw $error;
+        }
+    };
 }
 
 // ---------------------------------------------------------------------------------------
@@ -195,7 +214,7 @@ function set_flush_due(array $lock, int $time): void
  * them, until $deadline. $connect opens the database when there is something to write;
  * $config gives the settings it used, for the failure's word. A failure is kept in the
  * state file, and the next flush waits the longer the more flushes failed in a row. $hook,
- * for tests, hears 'committed' after each part is written.
+ * for tests, hears 'committing' and 'committed' around the commit of each part.
  */
 function flush_folder(string $folder, array $lock, callable $connect, float $deadline, callable $config,
     ?callable $hook = null): Flush
@@ -323,14 +342,11 @@ function write_batch(PDO $pdo, string $folder, string $batch, array &$state, flo
                 $views[] = $view;
             }
         }
-        if (write_part($pdo, batch_id($batch, $part), add_up_views($views), $state['forget'], $deadline)) {
+        if (write_part($pdo, batch_id($batch, $part), add_up_views($views), $state['forget'], $deadline, $hook)) {
             $state['forget'] = [];
             for ($i = 0; $i < $damaged; ++$i) {
                 count_loss($folder, DAMAGED_VIEW, time());
             }
-        }
-        if ($hook !== null) {
-            $hook('committed');
         }
     }
     @unlink("$folder/$batch");
@@ -352,11 +368,11 @@ function batch_id(string $batch, int $part): string
  * batches whose files are gone; false when the id was there: the part was written before.
  * Conflicts are tried again, until CONFLICT_TRIES or $deadline.
  */
-function write_part(PDO $pdo, string $id, array $sums, array $forget, float $deadline): bool
+function write_part(PDO $pdo, string $id, array $sums, array $forget, float $deadline, ?callable $hook): bool
 {
     for ($try = 1;; ++$try) {
         try {
-            return with_counter_tables($pdo, static function (PDO $pdo) use ($id, $sums, $forget): bool {
+            return with_counter_tables($pdo, static function (PDO $pdo) use ($id, $sums, $forget, $hook): bool {
                 $pdo->beginTransaction();
                 $claim = $pdo->prepare(claim_batch_sql($pdo));
                 $claim->execute([$id, time()]);
@@ -370,7 +386,13 @@ function write_part(PDO $pdo, string $id, array $sums, array $forget, float $dea
                         ->execute(array_map('hex2bin', $chunk));
                 }
                 write_sums($pdo, $sums);
+                if ($hook !== null) {
+                    $hook('committing');
+                }
                 $pdo->commit();
+                if ($hook !== null) {
+                    $hook('committed');
+                }
                 return true;
             });
         } catch (\PDOException $error) {

@@ -6,6 +6,7 @@
 // service. POSIX only.
 
 #include <chrono>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -104,6 +105,9 @@ public:
     std::string Execute(const std::string& sql);
     // Runs the statements of a file as root in `database`.
     std::string ExecuteFile(const std::string& database, const std::string& sqlFile);
+    // Starts a client as root that runs the statements of a file and prints each result to
+    // `logFile` as it comes; it ends with the statements or when the returned process is stopped.
+    std::unique_ptr<ChildProcess> StartClient(const std::string& sqlFile, const std::string& logFile);
 
     // An SQL string literal of `value`, quotes and backslashes escaped.
     static std::string Quoted(const std::string& value);

@@ -11,9 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include "servers/ServerProcesses.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
+#include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <map>
 #include <set>
 #include <string>
@@ -31,6 +38,34 @@ inline long CurrentHour()
     return static_cast<long>(std::time(nullptr)) / 3600 * 3600;
 }
 
+// Takes the right to write `path` away from every process, root's included, and gives it
+// back; false when this machine does not allow it (root without the immutable flag).
+inline bool SetWritable(const std::string& path, bool writable)
+{
+    if (geteuid() == 0) {
+        const std::optional<std::string> chattr = serverkit::FindProgram("chattr");
+        if (!chattr || serverkit::RunProgram({*chattr, writable ? "-i" : "+i", path}, serverkit::ChildOptions{}) != 0)
+            return false;
+    } else {
+        const std::filesystem::perms write = std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write;
+        std::filesystem::permissions(path, writable ? std::filesystem::perms::owner_write : write,
+            writable ? std::filesystem::perm_options::add : std::filesystem::perm_options::remove);
+    }
+    if (writable)
+        return true;
+    // Proof that it took: this process can no longer write there either.
+    const bool folder = std::filesystem::is_directory(path);
+    const int fd = folder ? open((path + "/probe").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644)
+                          : open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    close(fd);
+    if (folder)
+        std::filesystem::remove(path + "/probe");
+    SetWritable(path, true);
+    return false;
+}
+
 inline bool IsDecimal(const std::string& text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -43,9 +78,25 @@ protected:
     void SetUp() override
     {
         ServerStackTest::SetUp();
-        if (stack)
+        if (stack) {
             stack->ResetCounterDatabase();
+            logAtStart_ = stack->PhpLog().size();
+        }
     }
+
+    // Whatever a test did to the counter, PHP had nothing to complain about: a notice in a
+    // page could end up in front of a visitor.
+    void TearDown() override
+    {
+        if (!stack)
+            return;
+        const std::string log = stack->PhpLog();
+        const std::string added = log.substr(std::min(logAtStart_, log.size()));
+        for (const char* complaint : {"PHP Fatal", "PHP Parse", "PHP Warning", "PHP Notice", "PHP Deprecated"})
+            EXPECT_EQ(added.find(complaint), std::string::npos) << added;
+    }
+
+    std::size_t logAtStart_ = 0;
 
     std::string Action(const net::Form& fields)
     {

@@ -34,34 +34,6 @@ serverkit::HttpReply Send(int port, const std::string& method, const std::string
     return serverkit::SendRequest(port, request + "\r\n" + body);
 }
 
-// Takes the right to write `path` away from every process, root's included, and gives it
-// back; false when this machine does not allow it (root without the immutable flag).
-bool SetWritable(const std::string& path, bool writable)
-{
-    if (geteuid() == 0) {
-        const std::optional<std::string> chattr = serverkit::FindProgram("chattr");
-        if (!chattr || serverkit::RunProgram({*chattr, writable ? "-i" : "+i", path}, serverkit::ChildOptions{}) != 0)
-            return false;
-    } else {
-        const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-        fs::permissions(path, writable ? fs::perms::owner_write : write,
-            writable ? fs::perm_options::add : fs::perm_options::remove);
-    }
-    if (writable)
-        return true;
-    // Proof that it took: this process can no longer write there either.
-    const bool folder = fs::is_directory(path);
-    const int fd = folder ? open((path + "/probe").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644)
-                          : open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return true;
-    close(fd);
-    if (folder)
-        fs::remove(path + "/probe");
-    SetWritable(path, true);
-    return false;
-}
-
 using CounterSafety = CounterServer;
 
 TEST_P(CounterSafety, OnlyGetAndPostRequestsThatShowAPageCount)

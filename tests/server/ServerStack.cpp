@@ -237,6 +237,39 @@ std::unique_ptr<serverkit::ChildProcess> ServerStack::HoldSqliteTransaction(cons
     return holder;
 }
 
+std::unique_ptr<serverkit::ChildProcess> ServerStack::HoldHourRow(long hour)
+{
+    if (!mariadb_)
+        return HoldSqliteTransaction("BEGIN IMMEDIATE");
+    const std::string log = root_.File("row-holder.log");
+    fs::remove(log);
+    const std::string statements = root_.File("row-holder.sql");
+    WriteWholeFile(statements,
+        "USE " + serverkit::MariaDbServer::Identifier(kCounterDatabase) + ";\nBEGIN;\n"
+            + "SELECT hits FROM tallywick_hours WHERE hour = " + std::to_string(hour) + " FOR UPDATE;\n"
+            + "SELECT 'holding';\nSELECT SLEEP(600);\n");
+    auto holder = mariadb_->StartClient(statements, log);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ReadWholeFile(log).find("holding") == std::string::npos) {
+        if (!holder->Running() || std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error("the row was not taken: " + ReadWholeFile(log));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return holder;
+}
+
+void ServerStack::MakeFlushDue()
+{
+    const std::string lock = spoolFolders_.front() + "/lock.php";
+    if (fs::exists(lock))
+        fs::last_write_time(lock, fs::file_time_type::clock::now() - std::chrono::seconds(2));
+}
+
+std::string ServerStack::PhpLog() const
+{
+    return ReadWholeFile(root_.File("php.log"));
+}
+
 void ServerStack::ExecuteCounterSql(const std::string& statements)
 {
     if (mariadb_) {

@@ -71,6 +71,13 @@ public:
     // SQLite only: another process runs `statements` on the counter's file and keeps their
     // transaction open until the returned process is stopped.
     std::unique_ptr<serverkit::ChildProcess> HoldSqliteTransaction(const std::string& statements);
+    // Another client holds the site's row of `hour` (MariaDB) or the whole file (SQLite) in a
+    // transaction until the returned process is stopped. The row must be there.
+    std::unique_ptr<serverkit::ChildProcess> HoldHourRow(long hour);
+    // Makes the view that comes next write what waits in the spool.
+    void MakeFlushDue();
+    // What PHP's server logged so far (its warnings and errors among it).
+    std::string PhpLog() const;
     std::string CounterSqliteFile() const { return root_.File("data/counter.sqlite"); }
     // Runs SQL statements on the counter's database as its owner; throws when they fail.
     void ExecuteCounterSql(const std::string& statements);
