@@ -75,12 +75,12 @@ bool CanConnect(int port)
     return connected;
 }
 
+} // namespace
+
 bool RunningAsRoot()
 {
     return geteuid() == 0;
 }
-
-} // namespace
 
 std::optional<std::string> FindProgram(const std::string& name)
 {
@@ -257,7 +257,8 @@ PhpServer::PhpServer(const std::string& php, const std::string& documentRoot, co
     throw std::runtime_error("PHP's built-in server did not start: " + ReadLog(logFile));
 }
 
-MariaDbServer::MariaDbServer(const std::string& folder, const std::vector<std::string>& serverOptions)
+MariaDbServer::MariaDbServer(
+    const std::string& folder, const std::vector<std::string>& serverOptions, const MariaDbFolder& how)
     : folder_(folder),
       serverOptions_(serverOptions)
 {
@@ -269,14 +270,23 @@ MariaDbServer::MariaDbServer(const std::string& folder, const std::vector<std::s
     mariadbd_ = *server;
     client_ = *client;
     std::filesystem::create_directories(folder_);
-    std::vector<std::string> arguments{*install, "--no-defaults", "--datadir=" + folder_ + "/data",
-        "--auth-root-authentication-method=normal", "--skip-test-db", "--innodb-log-file-size=4M",
-        "--innodb-buffer-pool-size=16M"};
-    if (RunningAsRoot())
-        arguments.push_back("--user=root");
-    const std::string log = folder_ + "/install.log";
-    if (RunProgram(arguments, ChildOptions{log, "", {}}) != 0)
-        throw std::runtime_error("mariadb-install-db failed: " + ReadLog(log));
+    if (how.install) {
+        std::vector<std::string> arguments{*install, "--no-defaults", "--datadir=" + folder_ + "/data",
+            "--auth-root-authentication-method=normal", "--skip-test-db", "--innodb-log-file-size=4M",
+            "--innodb-buffer-pool-size=16M"};
+        if (RunningAsRoot())
+            arguments.push_back("--user=root");
+        const std::string log = folder_ + "/install.log";
+        if (RunProgram(arguments, ChildOptions{log, "", {}}) != 0)
+            throw std::runtime_error("mariadb-install-db failed: " + ReadLog(log));
+    } else {
+        std::filesystem::create_directories(folder_ + "/data");
+    }
+    if (!how.owner.empty() && RunningAsRoot()) {
+        const std::optional<std::string> chown = FindProgram("chown");
+        if (!chown || RunProgram({*chown, "-R", how.owner + ":", folder_ + "/data"}, ChildOptions{}) != 0)
+            throw std::runtime_error("cannot give " + folder_ + "/data to " + how.owner);
+    }
     port_ = FreeLoopbackPort();
     Start();
 }

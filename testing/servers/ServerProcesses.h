@@ -24,6 +24,8 @@ bool PhpHasExtension(const std::string& php, const std::string& extension);
 // A loopback port that nothing listened on a moment ago.
 int FreeLoopbackPort();
 
+bool RunningAsRoot();
+
 // How a child starts: its output is appended to `logFile`, its input read from `inputFile`
 // (nothing when empty), `environment` entries ("NAME=value") added to this process's own.
 struct ChildOptions {
@@ -81,17 +83,29 @@ private:
     std::optional<ChildProcess> process_;
 };
 
+// How a MariaDbServer's folder begins.
+struct MariaDbFolder {
+    // False: the data folder is left empty for a Galera node that receives its data from the
+    // cluster when it starts.
+    bool install = true;
+    // When this process is root: the system user who owns the data folder, so that the
+    // cluster's rsync daemon (which drops to "nobody") may write it. Empty: root.
+    std::string owner;
+};
+
 // A MariaDB server of its own: mariadb-install-db into `folder`, then mariadbd on a free
 // loopback port with its socket and pid file there. Its root user has no password and is
 // reached through the socket. Throws std::runtime_error with the server's log on failure.
 class MariaDbServer {
 public:
     // `serverOptions` go to mariadbd after the defaults ("--innodb-buffer-pool-size=128M").
-    explicit MariaDbServer(const std::string& folder, const std::vector<std::string>& serverOptions = {});
+    explicit MariaDbServer(
+        const std::string& folder, const std::vector<std::string>& serverOptions = {}, const MariaDbFolder& how = {});
     ~MariaDbServer();
 
     int Port() const { return port_; }
     std::string Host() const { return "127.0.0.1:" + std::to_string(port_); }
+    const std::string& Folder() const { return folder_; }
     bool Running() const { return process_.has_value(); }
     // Stops it (the data stay) and starts it again on the same port.
     void Stop();
