@@ -476,7 +476,7 @@ function spool_report(): array
         [$total, $run, $first, $last, $word] = read_losses($folder);
         $report['lost'] += $total;
         if ($run > 0 && $last >= $report['lostlast']) {
-            [$report['lostrun'], $report['lostfirst'], $report['lostlast'], $report['lostwhy']] = [$run, $first, $last, $word];
+            $report = ['lostrun' => $run, 'lostfirst' => $first, 'lostlast' => $last, 'lostwhy' => $word] + $report;
         }
     }
     return $report;

@@ -89,7 +89,8 @@ function schema(PDO $pdo): array
 function add_rows_sql(PDO $pdo, string $table, array $columns, array $key, array $added, int $rows): string
 {
     $marks = '(' . implode(', ', array_fill(0, count($columns), '?')) . ')';
-    $insert = "INSERT INTO $table (" . implode(', ', $columns) . ') VALUES ' . implode(', ', array_fill(0, $rows, $marks));
+    $insert = "INSERT INTO $table (" . implode(', ', $columns) . ') VALUES '
+        . implode(', ', array_fill(0, $rows, $marks));
     if (is_sqlite($pdo)) {
         $sums = array_map(static fn (string $column): string => "$column = $column + excluded.$column", $added);
         return $insert . ' ON CONFLICT (' . implode(', ', $key) . ') DO UPDATE SET ' . implode(', ', $sums);
@@ -104,6 +105,16 @@ function claim_batch_sql(PDO $pdo): string
     return is_sqlite($pdo)
         ? 'INSERT INTO tallywick_batches (id, written) VALUES (?, ?) ON CONFLICT (id) DO NOTHING'
         : 'INSERT INTO tallywick_batches (id, written) VALUES (?, ?) ON DUPLICATE KEY UPDATE id = id';
+}
+
+/**
+ * What makes a SELECT in a transaction take the rows it reads, so that nobody deletes them
+ * before the transaction ends. SQLite needs none: one writer at a time, and a transaction
+ * that read before another's commit cannot write after it.
+ */
+function locking_read_sql(PDO $pdo): string
+{
+    return is_sqlite($pdo) ? '' : ' FOR UPDATE';
 }
 
 /**

@@ -172,10 +172,11 @@ function write_referers(PDO $pdo, array $pages, array $hashes, array $codes, arr
                 $site[$firstHour]['newreferers'] = ($site[$firstHour]['newreferers'] ?? 0) + 1;
             }
             $values = $referer['referer'];
-            $rows[] = [$code, $refHash, $values['domain'], $values['keyword'], $values['advertising'], array_sum($hours)];
+            $rows[] = [
+                $code, $refHash, $values['domain'], $values['keyword'], $values['advertising'], array_sum($hours),
+            ];
         }
     }
-    usort($rows, static fn (array $a, array $b): int => [$a[0], $a[1]] <=> [$b[0], $b[1]]);
     add_rows($pdo, 'tallywick_referers', ['page', 'refhash', 'domain', 'keyword', 'advertising', 'hits'],
         ['page', 'refhash'], ['hits'], $rows);
 }
@@ -200,20 +201,27 @@ function hours_from(array $hours, int $firstHour): array
 /** Adds rows to a table (add_rows_sql), sorted by their first values, in statements of a few hundred. */
 function add_rows(PDO $pdo, string $table, array $columns, array $key, array $added, array $rows): void
 {
-    usort($rows, static fn (array $a, array $b): int => array_slice($a, 0, count($key)) <=> array_slice($b, 0, count($key)));
+    $keyLength = count($key);
+    usort($rows, static fn (array $a, array $b): int
+        => array_slice($a, 0, $keyLength) <=> array_slice($b, 0, $keyLength));
     foreach (array_chunk($rows, ROWS_PER_STATEMENT) as $chunk) {
         $pdo->prepare(add_rows_sql($pdo, $table, $columns, $key, $added, count($chunk)))
             ->execute(array_merge(...$chunk));
     }
 }
 
-/** The codes of the pages with these URL hashes that have a record: hash => code. */
+/**
+ * The codes of the pages with these URL hashes that have a record: hash => code. The rows
+ * are held until the transaction ends: a delete meanwhile would leave hours without a page.
+ */
 function page_codes(PDO $pdo, array $hashes): array
 {
     $codes = [];
     foreach (array_chunk($hashes, VALUES_PER_LIST) as $chunk) {
         $marks = implode(', ', array_fill(0, count($chunk), '?'));
-        $rows = $pdo->prepare("SELECT urlhash, id FROM tallywick_pages WHERE urlhash IN ($marks)");
+        $rows = $pdo->prepare(
+            "SELECT urlhash, id FROM tallywick_pages WHERE urlhash IN ($marks)" . locking_read_sql($pdo)
+        );
         $rows->execute($chunk);
         while (($row = $rows->fetch(PDO::FETCH_NUM)) !== false) {
             $codes[$row[0]] = (int)$row[1];

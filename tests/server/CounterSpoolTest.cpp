@@ -231,6 +231,32 @@ TEST_P(CounterSpool, AViewIsWrittenOnceWhenItsFlusherDiesJustBeforeOrJustAfterIt
     }
 }
 
+// On MySQL, config.php may name a second host for the views when the first cannot be reached
+// (a node of the same cluster, or a replica that takes over).
+using MariaDbCounterSpool = CounterSpool;
+
+TEST_P(MariaDbCounterSpool, ViewsGoToTheSecondHostWhenTheFirstCannotBeReached)
+{
+    View("/index.php");
+    ServerSettings unreachable = stack->CounterSettings();
+    unreachable.hostname = "127.0.0.1:" + std::to_string(serverkit::FreeLoopbackPort());
+    stack->WriteConfig(stack->CounterFolder(), unreachable);
+    const std::string config = stack->CounterFolder() + "/config.php";
+    WriteWholeFile(config,
+        ReadWholeFile(config) + "<?php $secondhostname = '" + stack->CounterSettings().hostname + "';\r\n");
+    stack->MakeFlushDue();
+    for (int i = 0; i < 3; ++i)
+        View("/contact.php");
+    // The first of them found the flush due and wrote itself through the second host.
+    const auto state = State();
+    stack->WriteConfig(stack->CounterFolder(), stack->CounterSettings());
+
+    EXPECT_EQ(state.at("waiting"), "2");
+    EXPECT_EQ(state.at("waitingwhy"), "DBFAIL") << "the program's requests go to the first host alone";
+    EXPECT_EQ(HitsOf("/contact.php"), 3);
+    ExpectHoursAddUpToThePages();
+}
+
 TEST_P(CounterSpool, ViewsPastTheSpoolsRoomAreLostCountedAndReported)
 {
     View("/index.php");
@@ -367,5 +393,6 @@ TEST_P(CounterSpool, NothingTheCounterWritesCanBeReadThroughTheWeb)
 INSTANTIATE_TEST_SUITE_P(Sqlite, CounterSpool, testing::Values(Backend::Sqlite), BackendName);
 INSTANTIATE_TEST_SUITE_P(MariaDb, CounterSpool, testing::Values(Backend::MariaDb), BackendName);
 INSTANTIATE_TEST_SUITE_P(Sqlite, SqliteCounterSpool, testing::Values(Backend::Sqlite), BackendName);
+INSTANTIATE_TEST_SUITE_P(MariaDb, MariaDbCounterSpool, testing::Values(Backend::MariaDb), BackendName);
 
 } // namespace
