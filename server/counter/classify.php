@@ -11,6 +11,11 @@ require_once __DIR__ . '/robots.php';
 // Longer values are cut: a stored value never grows an answer without bound.
 const MAX_VALUE_BYTES = 1000;
 
+// The bytes a stored value may not hold as they are: the separators of the answers, and
+// control characters.
+const ANSWER_BREAKING_BYTES = "\x00\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A\x0B\x0C\x0D\x0E\x0F"
+    . "\x10\x11\x12\x13\x14\x15\x16\x17\x18\x19\x1A\x1B\x1C\x1D\x1E\x1F\x7F,^\"";
+
 // Request headers with which browsers announce a page fetched ahead, which nobody may see.
 const PREFETCH_HEADERS = ['HTTP_PURPOSE', 'HTTP_SEC_PURPOSE', 'HTTP_X_PURPOSE', 'HTTP_X_MOZ'];
 const PREFETCH_MARKS = ['prefetch', 'prerender', 'preview'];
@@ -198,6 +203,10 @@ function describe_view(array $server): ?array
  */
 function storable(string $value): string
 {
+    $length = strlen($value);
+    if ($length <= MAX_VALUE_BYTES && strcspn($value, ANSWER_BREAKING_BYTES) === $length) {
+        return $value; // as most values are: every view pays for this
+    }
     $value = preg_replace_callback(
         '/[\x00-\x1F\x7F,^"]/',
         static fn (array $m): string => sprintf('%%%02X', ord($m[0])),

@@ -6,6 +6,7 @@ declare(strict_types=1);
 
 namespace Tallywick\Counter;
 
+require_once __DIR__ . '/protocol.php';
 require_once __DIR__ . '/spool.php';
 
 final class NoConfig extends \RuntimeException

@@ -12,7 +12,7 @@ namespace Tallywick\Counter;
 
 use PDO;
 
-require_once __DIR__ . '/spool.php';
+require_once __DIR__ . '/spoolstate.php';
 require_once __DIR__ . '/writes.php';
 
 // Views written in one transaction: a batch is written in parts of this many lines.
@@ -48,36 +48,34 @@ final class Flush
 // The flusher of a page
 
 /**
- * Called after a page whose view found the flush of its spool due: writes what waits there,
- * after the page's answer has gone where the server allows it, within PAGE_FLUSH_SECONDS.
- * Nothing of it reaches the page: no output, no error.
+ * Called after a page whose view found the flush of its spool due (inside quietly(), so that
+ * nothing of it reaches the page): writes what waits there, after the page's answer has gone
+ * where the server allows it, within PAGE_FLUSH_SECONDS.
  */
 function flush_after_page(string $folder): void
 {
-    quietly(static function () use ($folder): void {
-        $lock = take_flush_lock($folder, 0.0);
-        if ($lock === null) {
-            return; // another view's flusher is at work
+    $lock = take_flush_lock($folder, 0.0);
+    if ($lock === null) {
+        return; // another view's flusher is at work
+    }
+    try {
+        // Whatever the page printed has been sent by now; the visitor need not wait for us.
+        if (function_exists('fastcgi_finish_request')) {
+            fastcgi_finish_request();
+        } elseif (function_exists('litespeed_finish_request')) {
+            litespeed_finish_request();
         }
-        try {
-            // Whatever the page printed has been sent by now; the visitor need not wait for us.
-            if (function_exists('fastcgi_finish_request')) {
-                fastcgi_finish_request();
-            } elseif (function_exists('litespeed_finish_request')) {
-                litespeed_finish_request();
-            }
-            ignore_user_abort(true);
-            $config = null;
-            flush_folder($folder, $lock, static function () use (&$config): PDO {
-                $config = counter_config();
-                return open_flush_database($config);
-            }, microtime(true) + PAGE_FLUSH_SECONDS, static function () use (&$config): ?array {
-                return $config;
-            });
-        } finally {
-            release_flush_lock($lock);
-        }
-    });
+        ignore_user_abort(true);
+        $config = null;
+        flush_folder($folder, $lock, static function () use (&$config): PDO {
+            $config = counter_config();
+            return open_flush_database($config);
+        }, microtime(true) + PAGE_FLUSH_SECONDS, static function () use (&$config): ?array {
+            return $config;
+        });
+    } finally {
+        release_flush_lock($lock);
+    }
 }
 
 /**

@@ -1,6 +1,7 @@
 <?php
 // The spool: a page only appends one line for its view to a file on the web server's disk,
-// and the flusher (flusher.php) moves what waits there into the database. A sick or busy
+// and the flusher (flusher.php) moves what waits there into the database. This file is what a
+// view needs; spoolstate.php reads the spool for the flusher and the program. A sick or busy
 // database then costs views nothing but delay, up to the spool's room.
 //
 // The spool is the folder "spool" beside the scripts, or, where PHP may not write there, a
@@ -17,8 +18,6 @@
 declare(strict_types=1);
 
 namespace Tallywick\Counter;
-
-require_once __DIR__ . '/protocol.php';
 
 const SPOOL_FOLDER = 'spool';
 const INCOMING_FILE = 'incoming.php';
@@ -48,24 +47,6 @@ const FLUSH_INTERVAL_SECONDS = 1;
 // version can add fields and still read what an earlier one left.
 const RECORD_FORMAT = '1';
 const RECORD_FIELDS = ['format', 'time', 'robot', 'host', 'url', 'domain', 'keyword', 'advertising'];
-
-/** Runs $work with no output and no error escaping, as everything inside a page must. */
-function quietly(callable $work): void
-{
-    set_error_handler(static fn (): bool => true);
-    $level = ob_get_level();
-    ob_start();
-    try {
-        $work();
-    } catch (\Throwable) {
-        // The page has no part in the counter's troubles; the state file tells the owner.
-    } finally {
-        while (ob_get_level() > $level) {
-            ob_end_clean();
-        }
-        restore_error_handler();
-    }
-}
 
 // ---------------------------------------------------------------------------------------
 // Where the spool lives
@@ -149,27 +130,6 @@ function view_record(array $view, int $time): string
     ]) . "\n";
 }
 
-/**
- * A spool line read back: the view as describe_view gave it, with its time; null for a
- * line that is no view of a format this version knows.
- */
-function read_record(string $line): ?array
-{
-    $fields = explode("\t", $line);
-    if (count($fields) !== count(RECORD_FIELDS) || $fields[0] !== RECORD_FORMAT || !ctype_digit($fields[1])
-        || $fields[4] === '' || !in_array($fields[7], ['', '0', '1'], true)) {
-        return null;
-    }
-    return [
-        'time' => (int)$fields[1],
-        'robot' => $fields[2],
-        'host' => $fields[3],
-        'url' => $fields[4],
-        'referer' => $fields[5] === '' ? null
-            : ['domain' => $fields[5], 'keyword' => $fields[6], 'advertising' => (int)$fields[7]],
-    ];
-}
-
 // ---------------------------------------------------------------------------------------
 // Appending
 
@@ -180,7 +140,7 @@ function read_record(string $line): ?array
  */
 function spool_view(string $record, int $now): ?string
 {
-    $word = NO_SPOOL;
+    $word = null;
     $refused = [];
     foreach (spool_folders() as $folder) {
         $appended = append_record($folder, $record);
@@ -190,6 +150,8 @@ function spool_view(string $record, int $now): ?string
         if ($appended === true) {
             return $folder;
         }
+        // Read only now: a page without opcache compiles what it includes on every view.
+        require_once __DIR__ . '/spoolstate.php';
         if ($appended === false) {
             $refused[] = $folder;
             if (is_full($folder)) {
@@ -203,6 +165,7 @@ function spool_view(string $record, int $now): ?string
             $word = is_float($free) && $free < MIN_FREE_DISK_BYTES ? DISK_FULL : $word;
         }
     }
+    $word ??= NO_SPOOL;
     foreach ([...$refused, ...spool_folders()] as $folder) {
         if (count_loss($folder, $word, $now)) {
             break;
@@ -229,7 +192,9 @@ function append_record(string $folder, string $record): ?bool
                 return false;
             }
             $held = fstat($handle);
-            clearstatcache(true, $file);
+            if ($tries > 0) {
+                clearstatcache(true, $file);
+            }
             $named = @stat($file);
             if ($named === false || $named['ino'] !== $held['ino'] || $named['dev'] !== $held['dev']) {
                 continue; // the flusher moved this file aside meanwhile: the view goes to the new one
@@ -269,9 +234,6 @@ function flush_due(string $folder, int $now): bool
     return $due !== false && ($now >= $due || $due - $now > MAX_RETRY_WAIT_SECONDS);
 }
 
-// ---------------------------------------------------------------------------------------
-// Views lost: counted in place in lost.php, so that a full disk can still take the count
-
 // The longest a flusher waits before it tries a failing database again.
 const MAX_RETRY_WAIT_SECONDS = 60;
 
@@ -279,109 +241,4 @@ const MAX_RETRY_WAIT_SECONDS = 60;
 function lost_line(array $lost): string
 {
     return sprintf("%20d %20d %20d %20d %-12.12s %d\n", ...$lost);
-}
-
-/** The losses a spool folder counted, as lost_line takes them; nothing lost when unread. */
-function read_losses(string $folder): array
-{
-    $text = (string)@file_get_contents("$folder/" . LOST_FILE, false, null, strlen(SPOOL_HEADER));
-    $fields = preg_split('/ +/', trim($text));
-    if (count($fields) !== 6) {
-        return [0, 0, 0, 0, '', 1];
-    }
-    return [(int)$fields[0], (int)$fields[1], (int)$fields[2], (int)$fields[3], $fields[4], (int)$fields[5]];
-}
-
-/**
- * Rewrites the line of lost.php in place under its lock: $change gets the line's values and
- * gives the new ones, or null to leave them. False when the file cannot be written.
- */
-function change_losses(string $folder, callable $change): bool
-{
-    $handle = @fopen("$folder/" . LOST_FILE, 'r+b');
-    if ($handle === false) {
-        return false;
-    }
-    try {
-        if (!flock($handle, LOCK_EX)) {
-            return false;
-        }
-        fseek($handle, strlen(SPOOL_HEADER));
-        $line = (string)fread($handle, 200);
-        $fields = preg_split('/ +/', trim($line));
-        $lost = count($fields) === 6
-            ? [(int)$fields[0], (int)$fields[1], (int)$fields[2], (int)$fields[3], $fields[4], (int)$fields[5]]
-            : [0, 0, 0, 0, '', 1];
-        $changed = $change($lost);
-        if ($changed === null) {
-            return true;
-        }
-        // The line keeps its length, so no new room on the disk is needed.
-        fseek($handle, strlen(SPOOL_HEADER));
-        return fwrite($handle, lost_line($changed)) === strlen(lost_line($changed));
-    } finally {
-        fclose($handle);
-    }
-}
-
-/** Counts one view lost at $now for the reason $word; false when it could not be counted here. */
-function count_loss(string $folder, string $word, int $now): bool
-{
-    return change_losses($folder, static function (array $lost) use ($word, $now): array {
-        [$total, $run, $first, , , $over] = $lost;
-        // A loss after the spool was emptied again begins a new run.
-        return $over ? [$total + 1, 1, $now, $now, $word, 0] : [$total + 1, $run + 1, $first, $now, $word, 0];
-    });
-}
-
-/** The failure word the flusher of this folder last met, '' when its last write went through. */
-function waiting_word(string $folder): string
-{
-    $state = read_state($folder);
-    return $state['failures'] > 0 ? $state['word'] : '';
-}
-
-// ---------------------------------------------------------------------------------------
-// What the flusher keeps between runs
-
-/** The flusher's state of a spool folder, with defaults where it has none yet. */
-function read_state(string $folder): array
-{
-    $text = @file_get_contents("$folder/" . STATE_FILE, false, null, strlen(SPOOL_HEADER));
-    $state = is_string($text) ? json_decode($text, true) : null;
-    return (is_array($state) ? $state : []) + [
-        'failures' => 0, // failed flushes in a row
-        'word' => '', // what the last failed one met
-        'since' => 0, // when the first of them failed
-        'forget' => [], // batch ids the database may forget: their files are gone
-        'partial' => [], // batch file name => its parts already written
-    ];
-}
-
-/** Replaces the flusher's state; false when it cannot be written. */
-function write_state(string $folder, array $state): bool
-{
-    return write_new_file("$folder/" . STATE_FILE, SPOOL_HEADER . json_encode($state) . "\n");
-}
-
-/** True when a view made now would be kept: a spool folder takes it and has room for it. */
-function spool_takes_views(): bool
-{
-    foreach (spool_folders() as $folder) {
-        if (!is_file("$folder/" . LOCK_FILE) && !make_spool_folder($folder)) {
-            continue;
-        }
-        if (is_full($folder)) {
-            return false;
-        }
-        $free = @disk_free_space($folder);
-        $handle = @fopen("$folder/" . INCOMING_FILE, 'ab');
-        if ($handle !== false) {
-            fclose($handle);
-            if (!is_float($free) || $free >= MIN_FREE_DISK_BYTES) {
-                return true;
-            }
-        }
-    }
-    return false;
 }

@@ -32,3 +32,21 @@ function count_request(array $server): void
         });
     }
 }
+
+/** Runs $work with no output and no error escaping, as everything inside a page must. */
+function quietly(callable $work): void
+{
+    set_error_handler(static fn (): bool => true);
+    $level = ob_get_level();
+    ob_start();
+    try {
+        $work();
+    } catch (\Throwable) {
+        // The page has no part in the counter's troubles; the state file tells the owner.
+    } finally {
+        while (ob_get_level() > $level) {
+            ob_end_clean();
+        }
+        restore_error_handler();
+    }
+}

@@ -323,6 +323,15 @@ void MariaDbServer::Stop()
     process_.reset();
 }
 
+void MariaDbServer::Kill()
+{
+    if (!process_)
+        return;
+    kill(-process_->Pid(), SIGKILL);
+    process_->Wait();
+    process_.reset();
+}
+
 void MariaDbServer::Freeze()
 {
     if (process_)
@@ -367,9 +376,9 @@ std::string MariaDbServer::ExecuteFile(const std::string& database, const std::s
 
 std::unique_ptr<ChildProcess> MariaDbServer::StartClient(const std::string& sqlFile, const std::string& logFile)
 {
-    return std::make_unique<ChildProcess>(std::vector<std::string>{client_, "--no-defaults",
-                                              "--socket=" + folder_ + "/mariadb.sock", "--user=root", "--batch",
-                                              "--unbuffered"},
+    return std::make_unique<ChildProcess>(
+        std::vector<std::string>{client_, "--no-defaults", "--socket=" + folder_ + "/mariadb.sock", "--user=root",
+            "--batch", "--unbuffered"},
         ChildOptions{logFile, sqlFile, {}});
 }
 

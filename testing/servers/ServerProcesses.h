@@ -110,6 +110,8 @@ public:
     // Stops it (the data stay) and starts it again on the same port.
     void Stop();
     void Start();
+    // Ends it with SIGKILL, as a crash would; Start brings it back.
+    void Kill();
     // Freezes the running server (SIGSTOP): connections are accepted by the system and then
     // never answered, as with a hung server. Resume lets it go on.
     void Freeze();

@@ -6,26 +6,25 @@
 #include "server/ServerStack.h"
 
 #include "net/Requests.h"
+#include "servers/ServerProcesses.h"
 #include "stats/StatisticsAnswer.h"
 #include "support/CellRows.h"
 
 #include <gtest/gtest.h>
 
-#include "servers/ServerProcesses.h"
-
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <optional>
-
-#include <fcntl.h>
-#include <unistd.h>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 inline constexpr const char* kBrowser = "Mozilla/5.0 (X11; Linux x86_64; rv:115.0) Gecko/20100101 Firefox/115.0";
 
@@ -47,7 +46,8 @@ inline bool SetWritable(const std::string& path, bool writable)
         if (!chattr || serverkit::RunProgram({*chattr, writable ? "-i" : "+i", path}, serverkit::ChildOptions{}) != 0)
             return false;
     } else {
-        const std::filesystem::perms write = std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write;
+        const std::filesystem::perms write = std::filesystem::perms::owner_write | std::filesystem::perms::group_write
+            | std::filesystem::perms::others_write;
         std::filesystem::permissions(path, writable ? std::filesystem::perms::owner_write : write,
             writable ? std::filesystem::perm_options::add : std::filesystem::perm_options::remove);
     }
@@ -176,7 +176,8 @@ protected:
             "lostrun", "lostfirst", "lostlast", "lostwhy", "historyfrom", "spoolbytes", "spoolroom"};
         const std::string answer = Action({{"action", "6"}});
         std::map<std::string, std::string> state;
-        const bool framed = answer.size() > 5 && answer.front() == '"' && answer.compare(answer.size() - 4, 4, "\"^OK") == 0;
+        const bool framed
+            = answer.size() > 5 && answer.front() == '"' && answer.compare(answer.size() - 4, 4, "\"^OK") == 0;
         EXPECT_TRUE(framed) << answer;
         if (!framed)
             return state;

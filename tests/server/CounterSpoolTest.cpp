@@ -116,10 +116,7 @@ protected:
     }
 
     // Views go into the spool and stay there until a request of the program.
-    void HoldPageFlushes()
-    {
-        fs::last_write_time(SpoolFolder() + "/lock.php", fs::file_time_type::clock::now() + 50s);
-    }
+    void HoldPageFlushes() { fs::last_write_time(SpoolFolder() + "/lock.php", fs::file_time_type::clock::now() + 50s); }
 };
 
 TEST_P(CounterSpool, NoViewIsLostWhileTheDatabaseCannotTakeThem)
@@ -152,9 +149,7 @@ TEST_P(CounterSpool, NoViewIsLostWhileTheDatabaseCannotTakeThem)
     } else {
         const std::string folder = fs::path(stack->CounterSqliteFile()).parent_path().string();
         faults.push_back({"its folder read-only", "READONLY",
-            [folder] {
-                return SetWritable(folder, false) ? std::string() : "this process may write anywhere";
-            },
+            [folder] { return SetWritable(folder, false) ? std::string() : "this process may write anywhere"; },
             [folder] { SetWritable(folder, true); }});
     }
     for (const Fault& fault : faults) {
@@ -197,17 +192,18 @@ TEST_P(SqliteCounterSpool, NoViewIsLostWhileTheDatabasesDiskIsFull)
 TEST_P(CounterSpool, AViewIsWrittenOnceWhenItsFlusherDiesJustBeforeOrJustAfterItsCommit)
 {
     // The flusher as a page runs it, killed at that moment.
-    const std::string flusher = "require $argv[1] . '/flusher.php';\n"
-                                "$config = Tallywick\\Counter\\counter_config();\n"
-                                "$pdo = Tallywick\\Counter\\open_database($config, false);\n"
-                                "$lock = Tallywick\\Counter\\take_flush_lock($argv[2], 10.0);\n"
-                                "Tallywick\\Counter\\flush_folder($argv[2], $lock, fn () => $pdo, microtime(true) + 60,\n"
-                                "    fn () => $config, function (string $now) use ($argv): void {\n"
-                                "        if ($now === $argv[3]) {\n"
-                                "            function_exists('posix_kill') ? posix_kill(getmypid(), 9) : exit(137);\n"
-                                "        }\n"
-                                "    });\n"
-                                "echo 'survived';\n";
+    const std::string flusher
+        = "require $argv[1] . '/flusher.php';\n"
+          "$config = Tallywick\\Counter\\counter_config();\n"
+          "$pdo = Tallywick\\Counter\\open_database($config, false);\n"
+          "$lock = Tallywick\\Counter\\take_flush_lock($argv[2], 10.0);\n"
+          "Tallywick\\Counter\\flush_folder($argv[2], $lock, fn () => $pdo, microtime(true) + 60,\n"
+          "    fn () => $config, function (string $now) use ($argv): void {\n"
+          "        if ($now === $argv[3]) {\n"
+          "            function_exists('posix_kill') ? posix_kill(getmypid(), 9) : exit(137);\n"
+          "        }\n"
+          "    });\n"
+          "echo 'survived';\n";
     for (const char* moment : {"committing", "committed"}) {
         SCOPED_TRACE(moment);
         stack->ResetCounterDatabase();
@@ -242,8 +238,8 @@ TEST_P(MariaDbCounterSpool, ViewsGoToTheSecondHostWhenTheFirstCannotBeReached)
     unreachable.hostname = "127.0.0.1:" + std::to_string(serverkit::FreeLoopbackPort());
     stack->WriteConfig(stack->CounterFolder(), unreachable);
     const std::string config = stack->CounterFolder() + "/config.php";
-    WriteWholeFile(config,
-        ReadWholeFile(config) + "<?php $secondhostname = '" + stack->CounterSettings().hostname + "';\r\n");
+    WriteWholeFile(
+        config, ReadWholeFile(config) + "<?php $secondhostname = '" + stack->CounterSettings().hostname + "';\r\n");
     stack->MakeFlushDue();
     for (int i = 0; i < 3; ++i)
         View("/contact.php");

@@ -58,8 +58,9 @@ std::vector<std::vector<std::string>> Records(const std::string& answer)
 long HoursSum(const Site& site, const std::string& codes)
 {
     const long to = static_cast<long>(std::time(nullptr)) / 3600 * 3600 + 3600;
-    const std::string answer = Action(site, {{"action", "5"}, {"pagecods", codes},
-        {"fromhour", std::to_string(to - 48 * 3600)}, {"tohour", std::to_string(to)}});
+    const std::string answer = Action(site,
+        {{"action", "5"}, {"pagecods", codes}, {"fromhour", std::to_string(to - 48 * 3600)},
+            {"tohour", std::to_string(to)}});
     EXPECT_NE(answer.find("OK"), std::string::npos) << answer;
     long sum = 0;
     for (const auto& record : Records(answer))
@@ -91,8 +92,8 @@ TEST(GaleraCounter, ViewsMadeOnEveryNodeAllCountAndTheHoursAddUpToThePages)
             WriteWholeFile(site.folder + page, "<html><body><p>" + page + "</p></body></html>\n");
         site.web.emplace(*php, site.folder, site.folder + "/php.log", 4);
         net::HttpClient client([] {});
-        ASSERT_EQ(serverkit::PreparePages(client, site.CounterUrl(), site.folder, {site.folder + "/counter"}),
-            kPages.size());
+        ASSERT_EQ(
+            serverkit::PreparePages(client, site.CounterUrl(), site.folder, {site.folder + "/counter"}), kPages.size());
     }
 
     // 6,000 views of three pages: two thousand through each web server, four visitors each;

@@ -101,8 +101,9 @@ ServerStack::ServerStack(Backend backend)
     counterSettings_.siteUrl = CounterUrl();
     newsSettings_.siteUrl = NewsUrl();
     std::string folders;
-    if (RunPhp("-r", {"require $argv[1] . '/spool.php'; echo implode(\"\\n\", Tallywick\\Counter\\spool_folders());",
-                      "--", CounterFolder()},
+    if (RunPhp("-r",
+            {"require $argv[1] . '/spool.php'; echo implode(\"\\n\", Tallywick\\Counter\\spool_folders());", "--",
+                CounterFolder()},
             folders)
         != 0)
         throw std::runtime_error("the spool's folders are unknown: " + folders);
