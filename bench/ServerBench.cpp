@@ -1,14 +1,19 @@
 // The counter's scripts on PHP's built-in server (8 workers), on SQLite and on a MariaDB
 // server over loopback: what one counted view adds to a page (against the same page without
-// the include line); how long the page list of 100,000 pages and the referers of a page with
-// 100,000 referer records take to come back through the program's own request; views counted
-// while the program reads a list of 300,000 pages from SQLite; and the pages a second the site
-// serves with its MariaDB server frozen, against the same site healthy; the hits of each
-// hour (action 5) for the whole site and for 10 pages over a year, with 5,000,000 page-hour
-// buckets stored, and the bytes a bucket takes on disk.
+// the include line), with PHP's opcode cache as a production host runs it and without; the
+// counted page against the plain one at 20 visitors at once; views at 200 a second through a
+// fault (a held row or file, MariaDB killed or frozen, a read-only SQLite folder, a full disk),
+// what of them is lost and how long pages take meanwhile; three web servers writing to a
+// Galera cluster against three writing to one MariaDB server; how long the page list of
+// 100,000 pages and the referers of a page with 100,000 referer records take to come back
+// through the program's own request; views counted while the program reads a list of 300,000
+// pages from SQLite; the pages a second the site serves with its MariaDB server frozen,
+// against the same site healthy; the hits of each hour (action 5) for the whole site and for
+// 10 pages over a year, with 5,000,000 page-hour buckets stored, and the bytes a bucket takes.
 //
 // TALLYWICK_BENCH_COUNTER_SCRIPTS names another folder of counter scripts to measure, such as
-// those of an earlier version.
+// those of an earlier version. TALLYWICK_BENCH_VIEWS_ONLY=1 measures only what concerns views,
+// on stacks without the large lists (which take minutes to fill).
 
 #include "net/Requests.h"
 #include "servers/CounterSite.h"

@@ -36,14 +36,6 @@ const CONFLICT_TRIES = 6;
 // Batch files: their name holds the time they were moved aside, so that they sort in order.
 const BATCH_PATTERN = 'batch-*.php';
 
-/** What a flush left: true when nothing older than the flush still waits in the folder. */
-final class Flush
-{
-    public function __construct(public bool $written = false, public string $word = '')
-    {
-    }
-}
-
 // ---------------------------------------------------------------------------------------
 // The flusher of a page
 
@@ -144,8 +136,8 @@ function flush_for_action(callable $database, ?array $config): bool
                 continue;
             }
             try {
-                $flush = flush_folder($folder, $lock, $connect, $deadline, static fn (): ?array => $config);
-                $written = $written && $flush->written;
+                $written = flush_folder($folder, $lock, $connect, $deadline, static fn (): ?array => $config)
+                    && $written;
             } finally {
                 release_flush_lock($lock);
             }
@@ -209,18 +201,19 @@ function set_flush_due(array $lock, int $time): void
 
 /**
  * Writes the folder's batches, oldest first, then moves the incoming views aside and writes
- * them, until $deadline. $connect opens the database when there is something to write;
- * $config gives the settings it used, for the failure's word. A failure is kept in the
- * state file, and the next flush waits the longer the more flushes failed in a row. $hook,
- * for tests, hears 'committing' and 'committed' around the commit of each part.
+ * them, until $deadline; true when no batch is left afterwards. $connect opens the database
+ * when there is something to write; $config gives the settings it used, for the failure's
+ * word. A failure is kept in the state file, and the next flush waits the longer the more
+ * flushes failed in a row. $hook, for tests, hears 'committing' and 'committed' around the
+ * commit of each part.
  */
 function flush_folder(string $folder, array $lock, callable $connect, float $deadline, callable $config,
-    ?callable $hook = null): Flush
+    ?callable $hook = null): bool
 {
     $now = time();
     set_flush_due($lock, $now + FLUSH_INTERVAL_SECONDS);
     $state = read_state($folder);
-    $flush = new Flush();
+    $written = false;
     $pdo = null;
     try {
         $movedAside = false;
@@ -236,8 +229,9 @@ function flush_folder(string $folder, array $lock, callable $connect, float $dea
                 $batches = [$moved];
             }
             $pdo ??= $connect();
-            foreach ($batches as $batch) {
-                if (!write_batch($pdo, $folder, $batch, $state, $deadline, $hook)) {
+            foreach ($batches as $i => $batch) {
+                $late = $i > 0 && microtime(true) >= $deadline;
+                if ($late || !write_batch($pdo, $folder, $batch, $state, $deadline, $hook)) {
                     break 2;
                 }
             }
@@ -245,26 +239,26 @@ function flush_folder(string $folder, array $lock, callable $connect, float $dea
                 break;
             }
         }
-        $flush->written = waiting_batches($folder) === [];
+        $written = waiting_batches($folder) === [];
         if ($pdo !== null) {
             $state = ['failures' => 0, 'word' => '', 'since' => 0] + $state;
         }
-        if ($flush->written) {
+        if ($written) {
             end_loss_run($folder);
             forget_old_markers();
         }
         // A backlog left for lack of time goes on with the next view.
-        set_flush_due($lock, $flush->written ? time() + FLUSH_INTERVAL_SECONDS : time());
+        set_flush_due($lock, $written ? time() + FLUSH_INTERVAL_SECONDS : time());
     } catch (\Throwable $error) {
-        $flush->word = failure_word($error, database_file($config()));
         $failures = $state['failures'] + 1;
-        $state = ['failures' => $failures, 'word' => $flush->word, 'since' => $state['since'] ?: $now] + $state;
+        $word = failure_word($error, database_file($config()));
+        $state = ['failures' => $failures, 'word' => $word, 'since' => $state['since'] ?: $now] + $state;
         set_flush_due($lock, time() + retry_wait($failures));
     }
     if ($state !== read_state($folder)) {
         write_state($folder, $state);
     }
-    return $flush;
+    return $written;
 }
 
 /** Seconds before the next try after $failures failed flushes in a row: 1, 2, 4, ... 60. */

@@ -29,8 +29,8 @@ const LOST_FILE = 'lost.php';
 const SPOOL_HEADER = "<?php __halt_compiler();\n";
 
 // The room of the spool: the incoming file and the one batch moved aside while the database
-// fails take at most this much each. A view takes about 150 bytes (a long address or search
-// up to 3 KB), so each holds some 50,000 ordinary views.
+// fails take at most this much each. A view takes 70 to 160 bytes as a rule (one with a long
+// address or search up to MAX_RECORD_BYTES), so each holds some 70,000 views.
 const MAX_SPOOL_FILE_BYTES = 8 << 20;
 
 // A disk with less room than this cannot be trusted to take the next write.
@@ -40,8 +40,10 @@ const MIN_FREE_DISK_BYTES = 1 << 20;
 // and a few short fields.
 const MAX_RECORD_BYTES = 4096;
 
-// How often the waiting views go to the database on a busy site.
+// How often the waiting views go to the database on a busy site, and the longest a flusher
+// waits before it tries a failing database again.
 const FLUSH_INTERVAL_SECONDS = 1;
+const MAX_RETRY_WAIT_SECONDS = 60;
 
 // What the lines of the spool hold, in order; the first is the format, so that a later
 // version can add fields and still read what an earlier one left.
@@ -150,9 +152,9 @@ function spool_view(string $record, int $now): ?string
         if ($appended === true) {
             return $folder;
         }
-        // Read only now: a page without opcache compiles what it includes on every view.
-        require_once __DIR__ . '/spoolstate.php';
         if ($appended === false) {
+            // Read only now: a page without opcache compiles what it includes on every view.
+            require_once __DIR__ . '/spoolstate.php';
             $refused[] = $folder;
             if (is_full($folder)) {
                 // The room is the room: views past it are lost, not moved elsewhere. What
@@ -165,6 +167,7 @@ function spool_view(string $record, int $now): ?string
             $word = is_float($free) && $free < MIN_FREE_DISK_BYTES ? DISK_FULL : $word;
         }
     }
+    require_once __DIR__ . '/spoolstate.php';
     $word ??= NO_SPOOL;
     foreach ([...$refused, ...spool_folders()] as $folder) {
         if (count_loss($folder, $word, $now)) {
@@ -234,11 +237,12 @@ function flush_due(string $folder, int $now): bool
     return $due !== false && ($now >= $due || $due - $now > MAX_RETRY_WAIT_SECONDS);
 }
 
-// The longest a flusher waits before it tries a failing database again.
-const MAX_RETRY_WAIT_SECONDS = 60;
-
-/** The line of lost.php: [total, lost in the latest run, its first, its last, why, over]. */
+/**
+ * The line of lost.php, always of one length: [total, lost in the latest run, its first, its
+ * last, why, whether that run is over].
+ */
 function lost_line(array $lost): string
 {
-    return sprintf("%20d %20d %20d %20d %-12.12s %d\n", ...$lost);
+    [$total, $run, $first, $last, $word, $over] = $lost;
+    return sprintf("%20d %20d %20d %20d %-12.12s %d\n", $total, $run, $first, $last, $word === '' ? '-' : $word, $over);
 }

@@ -37,12 +37,18 @@ function read_record(string $line): ?array
 /** The losses a spool folder counted, as lost_line takes them; nothing lost when unread. */
 function read_losses(string $folder): array
 {
-    $text = (string)@file_get_contents("$folder/" . LOST_FILE, false, null, strlen(SPOOL_HEADER));
-    $fields = preg_split('/ +/', trim($text));
+    return losses_of_line((string)@file_get_contents("$folder/" . LOST_FILE, false, null, strlen(SPOOL_HEADER)));
+}
+
+/** The values of a line of lost.php (lost_line); nothing lost when it is none. */
+function losses_of_line(string $line): array
+{
+    $fields = preg_split('/ +/', trim($line));
     if (count($fields) !== 6) {
         return [0, 0, 0, 0, '', 1];
     }
-    return [(int)$fields[0], (int)$fields[1], (int)$fields[2], (int)$fields[3], $fields[4], (int)$fields[5]];
+    $word = $fields[4] === '-' ? '' : $fields[4];
+    return [(int)$fields[0], (int)$fields[1], (int)$fields[2], (int)$fields[3], $word, (int)$fields[5]];
 }
 
 /**
@@ -60,11 +66,7 @@ function change_losses(string $folder, callable $change): bool
             return false;
         }
         fseek($handle, strlen(SPOOL_HEADER));
-        $line = (string)fread($handle, 200);
-        $fields = preg_split('/ +/', trim($line));
-        $lost = count($fields) === 6
-            ? [(int)$fields[0], (int)$fields[1], (int)$fields[2], (int)$fields[3], $fields[4], (int)$fields[5]]
-            : [0, 0, 0, 0, '', 1];
+        $lost = losses_of_line((string)fread($handle, 200));
         $changed = $change($lost);
         if ($changed === null) {
             return true;
