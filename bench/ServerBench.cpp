@@ -487,15 +487,17 @@ void ViewsThroughAFault(benchmark::State& state, Stack* stack, const Fault& faul
         serverkit::Visit(stack->web->Port(), "/counted.php", kVisitor);
         WaitUntilWritten(stack);
         const long before = std::max(0L, CountedHits(stack));
-        std::thread faulting([&] {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            fault.make();
-            std::this_thread::sleep_for(fault.length);
-            fault.undo();
+        // The fault is made and undone on this thread: a server started again is tied to the
+        // thread that starts it, and stops when that thread ends.
+        Load load;
+        std::thread visitors([&] {
+            load = Visitors({stack->web->Port()}, "/counted.php", std::chrono::seconds(4) + fault.length, 20, 200);
         });
-        const Load load
-            = Visitors({stack->web->Port()}, "/counted.php", std::chrono::seconds(4) + fault.length, 20, 200);
-        faulting.join();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        fault.make();
+        std::this_thread::sleep_for(fault.length);
+        fault.undo();
+        visitors.join();
         const bool written = WaitUntilWritten(stack);
         const long counted = CountedHits(stack) - before;
         fault.end();
@@ -524,10 +526,11 @@ void SetWritable(const fs::path& folder, bool writable)
 }
 
 // The faults of a stack: a held row or file, the server killed or frozen, a read-only folder,
-// a full disk.
+// a full disk; and none.
 std::vector<Fault> FaultsOf(Stack* stack, const std::string& php)
 {
-    std::vector<Fault> faults;
+    // What the same views get from a healthy database, for comparison.
+    std::vector<Fault> faults = {{"None", std::chrono::seconds(10), [] {}, [] {}}};
     auto holder = std::make_shared<std::unique_ptr<serverkit::ChildProcess>>();
     const fs::path holderLog = stack->folder / "holder.log";
     const auto waitForHolder = [holder, holderLog] {

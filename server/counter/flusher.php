@@ -21,7 +21,7 @@ const PART_VIEWS = 1000;
 // How long a flush may go on: in a page's time (it runs after the page where the server
 // lets the answer go first), and before one of the program's requests is answered. Past it,
 // what is left waits for the next flush.
-const PAGE_FLUSH_SECONDS = 0.05;
+const PAGE_FLUSH_SECONDS = 0.03;
 const ACTION_FLUSH_SECONDS = 3.0;
 
 // How long a request of the program waits for a page's flusher to finish, and its flush for
@@ -172,7 +172,7 @@ function database_once(array $config): callable
 /** The folder's flusher lock, waiting up to $seconds for it; null when another holds it. */
 function take_flush_lock(string $folder, float $seconds)
 {
-    $handle = @fopen("$folder/" . LOCK_FILE, 'r+b');
+    $handle = @fopen("$folder/" . LOCK_FILE, 'rb');
     if ($handle === false) {
         return null;
     }
@@ -282,7 +282,7 @@ function waiting_batches(string $folder): array
 function move_incoming_aside(string $folder): ?string
 {
     $file = "$folder/" . INCOMING_FILE;
-    $handle = @fopen($file, 'r+b');
+    $handle = @fopen($file, 'rb');
     if ($handle === false) {
         return null;
     }
@@ -395,10 +395,11 @@ function write_part(PDO $pdo, string $id, array $sums, array $forget, float $dea
                     // The server ended it already.
                 }
             }
-            if (!is_conflict($error) || $try >= CONFLICT_TRIES || microtime(true) >= $deadline) {
+            $left = $deadline - microtime(true);
+            if (!is_conflict($error) || $try >= CONFLICT_TRIES || $left <= 0) {
                 throw $error;
             }
-            usleep(random_int(2000, 8000) * $try);
+            usleep(min(random_int(2000, 8000) * $try, (int)($left * 1e6)));
         }
     }
 }

@@ -36,7 +36,8 @@ struct ChildOptions {
 
 // A program (arguments[0], a full path) started with its arguments in a process group of its
 // own. Stopping it stops the whole group; it is stopped when this object goes, and it is sent
-// SIGTERM when the process that started it dies.
+// SIGTERM when the thread that started it ends (the parent-death signal follows the thread):
+// start a server that must outlive a helper thread from the thread that will stop it.
 class ChildProcess {
 public:
     ChildProcess(const std::vector<std::string>& arguments, const ChildOptions& options);
