@@ -57,20 +57,21 @@ function counter_state(?PDO $pdo, string $failure): string
         }
     }
     $waiting = $spool['waiting'] > 0;
-    return list_answer([answer_record([
-        time(),
-        $spool['waiting'],
-        $waiting ? $spool['since'] : '',
-        $waiting ? ($failure ?: $spool['word']) : '',
-        $spool['lost'],
-        $spool['lostrun'],
-        $spool['lostfirst'] ?: '',
-        $spool['lostlast'] ?: '',
-        $spool['lostwhy'],
-        $historyFrom,
-        $spool['bytes'],
-        $spool['room'],
-    ])]);
+    $state = [
+        'now' => time(),
+        'waiting' => $spool['waiting'],
+        'waitingsince' => $waiting ? $spool['since'] : '',
+        'waitingwhy' => $waiting ? ($failure ?: $spool['word']) : '',
+        'lost' => $spool['lost'],
+        'lostrun' => $spool['lostrun'],
+        'lostfirst' => $spool['lostfirst'] ?: '',
+        'lostlast' => $spool['lostlast'] ?: '',
+        'lostwhy' => $spool['lostwhy'],
+        'historyfrom' => $historyFrom,
+        'spoolbytes' => $spool['bytes'],
+        'spoolroom' => $spool['room'],
+    ];
+    return list_answer([answer_record(array_map(static fn (string $column): mixed => $state[$column], STATE_COLUMNS))]);
 }
 
 /** The first hour the counter keeps hits of, '' when it has none. */

@@ -184,11 +184,12 @@ function describe_view(array $server): ?array
     if ($refererHost === '' || $refererHost === normal_host((string)parse_url($address, PHP_URL_HOST))) {
         return $view;
     }
-    $landing = query_parameters((string)($server['QUERY_STRING'] ?? ''));
+    $landing = (string)($server['QUERY_STRING'] ?? '');
+    $adClick = ($landing !== '' && is_ad_landing(query_parameters($landing))) || is_ad_host($refererHost);
     $view['referer'] = [
         'domain' => storable($refererHost),
         'keyword' => storable(search_keyword(query_parameters((string)($parts['query'] ?? '')))),
-        'advertising' => (is_ad_landing($landing) || is_ad_host($refererHost)) ? 1 : 0,
+        'advertising' => $adClick ? 1 : 0,
     ];
     return $view;
 }

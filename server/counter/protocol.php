@@ -5,6 +5,7 @@
 //
 // Every request is a form posted to actions.php with "action" first and "end" last. Every
 // answer is "OK", a list of records ending in "^OK", or one error word that holds no "OK".
+// Every request that is understood first writes what waits in the spool into the database.
 
 declare(strict_types=1);
 
@@ -13,7 +14,7 @@ namespace Tallywick\Counter;
 // ---------------------------------------------------------------------------------------
 // Actions, the value of FIELD_ACTION
 
-const ACTION_CHECK = '1'; // "OK" when views are stored now, else an error word
+const ACTION_CHECK = '1'; // "OK" while views reach the database, else an error word
 const ACTION_DELETE = '2'; // FIELD_DELETE_IDS; "OK" once the pages are deleted
 const ACTION_PAGES = '3'; // the page list: PAGE_COLUMNS
 const ACTION_REFERERS = '4'; // FIELD_QUERY_TYPE, FIELD_REFERER_TYPE, FIELD_PAGE_CODE: REFERER_COLUMNS

@@ -142,6 +142,10 @@ function view_record(array $view, int $time): string
  */
 function spool_view(string $record, int $now): ?string
 {
+    $beside = __DIR__ . '/' . SPOOL_FOLDER;
+    if (append_record($beside, $record) === true) {
+        return $beside; // as nearly every view: what follows is for a spool missing, full or refused
+    }
     $word = null;
     $refused = [];
     foreach (spool_folders() as $folder) {
