@@ -85,7 +85,7 @@ struct Stack {
 };
 
 std::unique_ptr<Stack> MakeStack(const std::string& name, const fs::path& folder, const std::string& php, int pages,
-    int referers, int bucketPages = 0, int bucketHours = 0)
+    int referers, int bucketPages = 0, int bucketHours = 0, const std::string& sqliteFile = "")
 {
     auto stack = std::make_unique<Stack>();
     stack->name = name;
@@ -100,7 +100,7 @@ std::unique_ptr<Stack> MakeStack(const std::string& name, const fs::path& folder
         settings = {"", stack->mariadb->Host(), "counter", "bench", "bench"};
     } else {
         fs::create_directories(stack->folder / "data");
-        settings = {"", "sqlite:../../data/counter.sqlite", "", "", ""};
+        settings = {"", "sqlite:" + (sqliteFile.empty() ? "../../data/counter.sqlite" : sqliteFile), "", "", ""};
     }
     const fs::path site = stack->folder / "site";
     stack->settings = settings;
@@ -462,15 +462,12 @@ void CountedAgainstPlain(benchmark::State& state, Stack* stack, bool cached)
     }
 }
 
-// Something that keeps the database from taking views for `length`: `begin` and `end` come
-// before and after the whole run, `make` and `undo` around the fault itself.
+// Something that keeps the database from taking views for `length`.
 struct Fault {
     std::string name;
     std::chrono::milliseconds length;
     std::function<void()> make;
     std::function<void()> undo;
-    std::function<void()> begin = [] {};
-    std::function<void()> end = [] {};
 };
 
 // 200 views a second for a second, the fault, and three seconds after it; then how many of
@@ -478,12 +475,6 @@ struct Fault {
 void ViewsThroughAFault(benchmark::State& state, Stack* stack, const Fault& fault)
 {
     for (auto _ : state) {
-        try {
-            fault.begin();
-        } catch (const std::exception& error) {
-            state.SkipWithError(error.what());
-            return;
-        }
         serverkit::Visit(stack->web->Port(), "/counted.php", kVisitor);
         WaitUntilWritten(stack);
         const long before = std::max(0L, CountedHits(stack));
@@ -500,7 +491,6 @@ void ViewsThroughAFault(benchmark::State& state, Stack* stack, const Fault& faul
         visitors.join();
         const bool written = WaitUntilWritten(stack);
         const long counted = CountedHits(stack) - before;
-        fault.end();
         state.counters["views"] = static_cast<double>(load.requests);
         state.counters["lost"] = static_cast<double>(load.requests - counted);
         state.counters["all_written"] = written ? 1 : 0;
@@ -525,8 +515,8 @@ void SetWritable(const fs::path& folder, bool writable)
     fs::permissions(folder, fs::perms::owner_write, writable ? fs::perm_options::add : fs::perm_options::remove);
 }
 
-// The faults of a stack: a held row or file, the server killed or frozen, a read-only folder,
-// a full disk; and none.
+// The faults of a stack: a held row or file, the server killed or frozen, a read-only folder;
+// and none.
 std::vector<Fault> FaultsOf(Stack* stack, const std::string& php)
 {
     // What the same views get from a healthy database, for comparison.
@@ -575,34 +565,45 @@ std::vector<Fault> FaultsOf(Stack* stack, const std::string& php)
             waitForHolder();
         },
         [holder] { holder->reset(); }});
-    faults.push_back({"FolderReadOnly", std::chrono::seconds(10), [data] { SetWritable(data, false); },
-        [data] { SetWritable(data, true); }});
-    // A small file system of its own holds the database for this run, filled to the brim.
-    const fs::path disk = stack->folder / "small-disk";
-    const fs::path counter = stack->folder / "site" / "counter";
-    faults.push_back({"DiskFull", std::chrono::seconds(10),
-        [disk] {
-            std::ofstream out(disk / "filler", std::ios::binary);
-            const std::string block(1 << 16, 'x');
-            while (out.write(block.data(), static_cast<std::streamsize>(block.size())))
-                ;
+    // The file too: a file with its journals beside it still takes writes in a read-only folder.
+    faults.push_back({"FolderReadOnly", std::chrono::seconds(10),
+        [data] {
+            SetWritable(data, false);
+            SetWritable(data / "counter.sqlite", false);
         },
-        [disk] { fs::remove(disk / "filler"); },
-        [=] {
-            fs::create_directories(disk);
-            const auto mount = serverkit::FindProgram("mount");
-            if (!mount
-                || serverkit::RunProgram({*mount, "-t", "tmpfs", "-o", "size=64m", "tmpfs", disk.string()}, {}) != 0)
-                throw std::runtime_error("a small file system cannot be mounted here (it takes root)");
-            ServerSettings settings = stack->settings;
-            settings.hostname = "sqlite:" + (disk / "counter.sqlite").string();
-            serverkit::InstallScripts(CounterScripts(), counter.string(), settings);
-        },
-        [=] {
-            serverkit::InstallScripts(CounterScripts(), counter.string(), stack->settings);
-            serverkit::RunProgram({*serverkit::FindProgram("umount"), "-l", disk.string()}, {});
+        [data] {
+            SetWritable(data / "counter.sqlite", true);
+            SetWritable(data, true);
         }});
     return faults;
+}
+
+// The same through a full disk: a site of its own keeps its SQLite database on a small file
+// system, filled to the brim for the fault.
+void ViewsThroughAFullDisk(benchmark::State& state, const std::string& php, const fs::path& folder)
+{
+    const fs::path disk = folder / "small-disk";
+    fs::create_directories(disk);
+    const auto mount = serverkit::FindProgram("mount");
+    if (!mount || serverkit::RunProgram({*mount, "-t", "tmpfs", "-o", "size=64m", "tmpfs", disk.string()}, {}) != 0) {
+        state.SkipWithError("a small file system cannot be mounted here (it takes root)");
+        return;
+    }
+    {
+        const std::unique_ptr<Stack> stack
+            = MakeStack("SQLite-small-disk", folder, php, 0, 0, 0, 0, (disk / "counter.sqlite").string());
+        const fs::path filler = disk / "filler";
+        ViewsThroughAFault(state, stack.get(),
+            {"DiskFull", std::chrono::seconds(10),
+                [filler] {
+                    std::ofstream out(filler, std::ios::binary);
+                    const std::string block(1 << 16, 'x');
+                    while (out.write(block.data(), static_cast<std::streamsize>(block.size())))
+                        ;
+                },
+                [filler] { fs::remove(filler); }});
+    }
+    serverkit::RunProgram({*serverkit::FindProgram("umount"), "-l", disk.string()}, {});
 }
 
 // Three web servers, each with the counter and 4 workers, writing to one MariaDB server or
@@ -758,6 +759,12 @@ int main(int argc, char** argv)
             ->Iterations(1)
             ->UseRealTime();
     }
+    if (geteuid() == 0)
+        benchmark::RegisterBenchmark(
+            "ViewsThroughAFault/200perSecond/DiskFull/SQLite", ViewsThroughAFullDisk, *php, folder)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseRealTime();
     if (serverkit::WhyGaleraCannotRun().empty())
         benchmark::RegisterBenchmark(
             "GaleraAgainstOneServer/3webservers/20visitors", GaleraAgainstOneServer, *php, folder)
