@@ -34,6 +34,18 @@ std::map<Backend, std::unique_ptr<ServerStack>>& Stacks()
     return stacks;
 }
 
+// Waits until a process that holds something says "holding" in its log; throws with `failure`
+// and the log when it ends first or takes too long.
+void WaitUntilHolding(serverkit::ChildProcess& holder, const std::string& log, const std::string& failure)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ReadWholeFile(log).find("holding") == std::string::npos) {
+        if (!holder.Running() || std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error(failure + ": " + ReadWholeFile(log));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 struct StopStacksAtTheEnd : testing::Environment {
     void TearDown() override { ServerStack::StopAll(); }
 };
@@ -229,12 +241,7 @@ std::unique_ptr<serverkit::ChildProcess> ServerStack::HoldSqliteTransaction(cons
     auto holder = std::make_unique<serverkit::ChildProcess>(
         std::vector<std::string>{php_, "-r", code, "--", CounterSqliteFile(), statements},
         serverkit::ChildOptions{log, "", {}});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (ReadWholeFile(log).find("holding") == std::string::npos) {
-        if (!holder->Running() || std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error("the SQLite transaction did not begin: " + ReadWholeFile(log));
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    WaitUntilHolding(*holder, log, "the SQLite transaction did not begin");
     return holder;
 }
 
@@ -250,12 +257,7 @@ std::unique_ptr<serverkit::ChildProcess> ServerStack::HoldHourRow(long hour)
             + "SELECT hits FROM tallywick_hours WHERE hour = " + std::to_string(hour) + " FOR UPDATE;\n"
             + "SELECT 'holding';\nSELECT SLEEP(600);\n");
     auto holder = mariadb_->StartClient(statements, log);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (ReadWholeFile(log).find("holding") == std::string::npos) {
-        if (!holder->Running() || std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error("the row was not taken: " + ReadWholeFile(log));
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    WaitUntilHolding(*holder, log, "the row was not taken");
     return holder;
 }
 
