@@ -26,6 +26,7 @@ enum class Action {
     Referers = 4, // "querytype", "reftype", "pagecod": RefererRecord
     History = 5, // "pagecods", "fromhour", "tohour": HourRecord
     State = 6, // one record of the counter's state; an older counter answers BADREQUEST
+    RobotKinds = 7, // "fromhour", "tohour": RobotKindRecord; an older counter answers without "OK"
 };
 
 // The columns of the state record this program reads (columns may be added at its end).
@@ -70,6 +71,8 @@ enum class PageRecord { Code, Url, Hits, ValueCount };
 enum class RefererRecord { Code, Domain, Keyword, Type, Hits, ValueCount };
 // The values of an action 5 record: an hour with hits.
 enum class HourRecord { Hour, Hits, ValueCount };
+// The values of an action 7 record: a kind of robot and its views in the hours asked.
+enum class RobotKindRecord { Kind, Hits, ValueCount };
 
 // The place of a record's value, for indexing the fields of a split record.
 template <class Record> constexpr std::size_t At(Record value)

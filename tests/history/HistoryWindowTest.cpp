@@ -64,9 +64,9 @@ protected:
         : locale_(QLocale())
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        // The state request carries no "pagecods"; its counter has kept history for long.
-        answers[""] = StateAnswer(kJanuary31 - 1000 * kHour);
         server.Answer("/actions.php", [this](const RecordedRequest& request) {
+            if (request.Field("action") == "6")
+                return state;
             const auto answer = answers.find(request.Field("pagecods"));
             return answer == answers.end() ? ServerAnswer::Text("BADREQUEST") : answer->second;
         });
@@ -115,6 +115,8 @@ protected:
     MessageRecorder messages;
     TMessageBox messageBox{messages.Responder()};
     std::map<std::string, ServerAnswer> answers; // by "pagecods"
+    // The counter's state; this one has kept history for long.
+    ServerAnswer state = StateAnswer(kJanuary31 - 1000 * kHour);
     bool waitForLoad = true;
     std::optional<std::string> savePath;
     std::string suggestedPath;
@@ -248,7 +250,7 @@ TEST_F(History, TheChartAndTableShowLocalDaysAgainstThePeriodBefore)
 TEST_F(History, ThePeriodBeforeIsComparedOnlyWhenTheCounterKeptItsHistory)
 {
     answers["all"] = ServerAnswer::Text(KnownHours());
-    answers[""] = StateAnswer(kMarch1 - 24 * kHour);
+    state = StateAnswer(kMarch1 - 24 * kHour);
     OpenHistory([&](TfrmHistory& history) {
         EXPECT_EQ(history.lblSummary->text(),
             "10 hits in the last 30 days; history since Fri 2/28/25, too short to compare with the 30 days before");
@@ -261,7 +263,7 @@ TEST_F(History, ThePeriodBeforeIsComparedOnlyWhenTheCounterKeptItsHistory)
     EXPECT_EQ(stateRequests, 1u);
 
     // A counter that does not know the request: the first hour with hits it answered stands in.
-    answers[""] = ServerAnswer::Text("BADREQUEST");
+    state = ServerAnswer::Text("BADREQUEST");
     OpenHistory([&](TfrmHistory& history) {
         EXPECT_EQ(history.lblSummary->text(),
             "10 hits in the last 30 days; hits only since Fri 2/28/25, too short to compare with the 30 days before");
@@ -282,8 +284,9 @@ TEST_F(History, RobotsAreASecondRequestDrawnAsALineForTheWholeSiteOnly)
         EXPECT_TRUE(history.Table().hasRobots);
         EXPECT_EQ(history.Table().rows.back().robots, 42);
         EXPECT_EQ(history.tblBars->model()->headerData(3, Qt::Horizontal).toString(), "Robots (not counted)");
-        // The counted hits stay as they were.
-        EXPECT_EQ(history.lblSummary->text(), "10 hits in the last 30 days, 150% more than the 30 days before");
+        // The counted hits stay as they were; a counter that keeps no kinds gives the robots' total.
+        EXPECT_EQ(history.lblSummary->text(),
+            "10 hits in the last 30 days, 150% more than the 30 days before\n42 robots");
         const std::size_t asked = HistoryRequests().size();
         history.chkRobots->click();
         EXPECT_TRUE(history.chtHits->Data().line.empty());
@@ -292,11 +295,29 @@ TEST_F(History, RobotsAreASecondRequestDrawnAsALineForTheWholeSiteOnly)
         history.chkRobots->click();
         history.cbxRange->setCurrentText("Last 7 days");
         EXPECT_EQ(HistoryRequests().size(), asked + 2);
-        EXPECT_EQ(server.LastRequest().Field("pagecods"), "robots");
+        EXPECT_EQ(HistoryRequests().back().at(1).second, "robots");
     });
 
     answers["18"] = ServerAnswer::Text("OK");
     OpenHistory([&](TfrmHistory& history) { EXPECT_FALSE(history.chkRobots->isVisible()); }, {{"18", "/b.php"}});
+}
+
+TEST_F(History, TheRobotsLineOpensIntoTheKindsOfTheRangeItself)
+{
+    answers["all"] = ServerAnswer::Text(KnownHours());
+    answers["robots"] = ServerAnswer::Text(Record(kThisHour, 40) + "^" + Record(kThisHour - kHour, 2) + "^OK");
+    answers[""] = ServerAnswer::Text("\"search\",\"30\"^\"monitor\",\"10\"^OK");
+    OpenHistory([&](TfrmHistory& history) {
+        history.chkRobots->click();
+        // The 30 days shown, from the first of them to this hour; not the 30 days before.
+        EXPECT_EQ(server.LastRequest().Fields(),
+            (FieldList{{"action", "7"}, {"fromhour", std::to_string(kMarch1 + 24 * kHour)},
+                {"tohour", std::to_string(kThisHour)}, {"end", ""}}));
+        EXPECT_EQ(history.lblSummary->text(), "10 hits in the last 30 days, 150% more than the 30 days before\n"
+                                              "42 robots: 30 search engines, 10 monitors, 2 kept without a kind");
+        history.chkRobots->click();
+        EXPECT_EQ(history.lblSummary->text(), "10 hits in the last 30 days, 150% more than the 30 days before");
+    });
 }
 
 TEST_F(History, RobotsThatDoNotComeLeaveTheCountedHitsShown)
