@@ -6,7 +6,6 @@
 #include "branding/BrandingFile.h"
 #include "net/HttpClient.h"
 #include "news/NewsReply.h"
-#include "shell/AppVersion.h"
 
 #include <optional>
 #include <string>
@@ -25,8 +24,8 @@ std::string NewsBaseUrl(const BrandingInfo& branding, std::string_view productTy
 
 class TNewsClient {
 public:
-    TNewsClient(net::HttpClient& client, const BrandingInfo& branding, TMessageBox& messages,
-        std::string appVersion = kAppVersion);
+    // `appVersion` is the program's own version, said in every request.
+    TNewsClient(net::HttpClient& client, const BrandingInfo& branding, TMessageBox& messages, std::string appVersion);
 
     // All items of the product, appended to `list` (never cleared; kept as it was on failure).
     // True on a success reply, even one without records. Error answers are reported.

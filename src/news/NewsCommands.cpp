@@ -17,7 +17,7 @@ TNewsCommands::TNewsCommands(NewsContext context)
 void TNewsCommands::btnNewsClick(const BrandingInfo& branding, std::vector<std::string>& newsList)
 {
     newsList.clear();
-    TNewsClient client(context_.http, branding, context_.messages);
+    TNewsClient client(context_.http, branding, context_.messages, context_.appVersion);
     bool fetched = false;
     if (const auto tier = NewsTierFor(branding))
         fetched
@@ -39,7 +39,7 @@ void TNewsCommands::CheckForNewMessage(const BrandingInfo& branding, const QWidg
     const auto tier = NewsTierFor(branding);
     if (!tier)
         return;
-    TNewsClient client(context_.http, branding, context_.messages);
+    TNewsClient client(context_.http, branding, context_.messages, context_.appVersion);
     std::string id, title;
     if (!client.FetchLatestNews(tier->publisherId, branding.BranderCode, tier->productType, kNewsTarget, id, title))
         return;

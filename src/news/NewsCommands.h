@@ -38,6 +38,8 @@ struct NewsContext {
     platform::Launcher& launcher;
     // Shows the news window modally and gives its result; empty: QDialog::exec.
     std::function<int(QDialog&)> showModal = {};
+    // The program's own version, which every news request says.
+    std::string appVersion = {};
 };
 
 class TNewsCommands {

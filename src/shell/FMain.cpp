@@ -87,7 +87,8 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
         .hint = *LMDMessageHint1,
         .window = this,
         .launcher = *context_.launcher,
-        .showModal = [this](QDialog& window) { return ShowModal(window); }});
+        .showModal = [this](QDialog& window) { return ShowModal(window); },
+        .appVersion = kAppVersion});
     updates_ = std::make_unique<TUpdateCheck>(IdHTTP1, context_.programDirectory, context_.updateBaseUrl, kAppVersion,
         msgMain, *context_.launcher, [this] { close(); });
     startupChecks_ = std::make_unique<TStartupChecks>(std::vector<TStartupChecks::Step>{
@@ -303,6 +304,7 @@ void TfrmMain::LoadBranding()
         return;
     const BrandingText branding = ReadBrandingText(BrandingLines(file->plain));
     BrandingInfo = branding.BrandingInfo;
+    updates_->UseResellerAddresses(BrandingInfo.UpdateBaseURL, BrandingInfo.DownloadPageURL);
     setWindowTitle(ToDisplay(BrandingInfo.ApplicationName + " v" + kAppVersion));
     toolbar_->btnNews->setVisible(NewsButtonVisible(BrandingInfo));
     toolbar_->btnMakeMoney->setText(ToDisplay(MakeMoneyCaption(BrandingInfo)));

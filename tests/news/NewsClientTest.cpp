@@ -26,7 +26,7 @@ protected:
         return true;
     }};
     BrandingInfo branding;
-    TNewsClient client{http, branding, messageBox};
+    TNewsClient client{http, branding, messageBox, "2.01"};
 };
 
 Message Warning(const char* text)
