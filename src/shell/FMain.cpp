@@ -93,7 +93,7 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
         msgMain, *context_.launcher, [this] { close(); });
     startupChecks_ = std::make_unique<TStartupChecks>(std::vector<TStartupChecks::Step>{
         [this] { news_->CheckForNewMessage(BrandingInfo, *toolbar_->btnNews); },
-        [this] { updates_->CheckForUpdate(true); },
+        [this] { CheckForUpdate(true); },
         [this] {
             if (statistics_->CheckServer())
                 statistics_->RefreshPages();
@@ -304,7 +304,6 @@ void TfrmMain::LoadBranding()
         return;
     const BrandingText branding = ReadBrandingText(BrandingLines(file->plain));
     BrandingInfo = branding.BrandingInfo;
-    updates_->UseResellerAddresses(BrandingInfo.UpdateBaseURL, BrandingInfo.DownloadPageURL);
     setWindowTitle(ToDisplay(BrandingInfo.ApplicationName + " v" + kAppVersion));
     toolbar_->btnNews->setVisible(NewsButtonVisible(BrandingInfo));
     toolbar_->btnMakeMoney->setText(ToDisplay(MakeMoneyCaption(BrandingInfo)));
@@ -343,7 +342,13 @@ void TfrmMain::SetUpRotation(const BrandingText& branding)
 
 void TfrmMain::btnUpdateClick()
 {
-    updates_->CheckForUpdate(false);
+    CheckForUpdate(false);
+}
+
+void TfrmMain::CheckForUpdate(bool silent)
+{
+    updates_->UseResellerAddresses(BrandingInfo.UpdateBaseURL, BrandingInfo.DownloadPageURL);
+    updates_->CheckForUpdate(silent);
 }
 
 void TfrmMain::btnNewsClick()

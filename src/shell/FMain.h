@@ -107,6 +107,8 @@ private:
     void SetUpRotation(const BrandingText& branding);
     int ShowModal(QDialog& dialog);
     void ProcessPendingEvents();
+    // From the reseller's update folder and download page when his branding names them.
+    void CheckForUpdate(bool silent);
 
     AppContext context_;
     QStackedWidget* pgcPrinc;
