@@ -28,7 +28,7 @@ public:
     TNewsClient(net::HttpClient& client, const BrandingInfo& branding, TMessageBox& messages, std::string appVersion);
 
     // All items of the product, appended to `list` (never cleared; kept as it was on failure).
-    // True on a success reply, even one without records. Error answers are reported.
+    // True on a success reply, even one without records. Every failure is reported.
     bool FetchNewsList(const std::string& publisherId, const std::string& productCode, const std::string& productType,
         const std::string& newsTarget, std::vector<std::string>& list);
     // The newest item's id and title. Shows nothing, whatever the outcome.

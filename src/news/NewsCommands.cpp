@@ -18,15 +18,18 @@ void TNewsCommands::btnNewsClick(const BrandingInfo& branding, std::vector<std::
 {
     newsList.clear();
     TNewsClient client(context_.http, branding, context_.messages, context_.appVersion);
-    bool fetched = false;
-    if (const auto tier = NewsTierFor(branding))
-        fetched
-            = client.FetchNewsList(tier->publisherId, branding.BranderCode, tier->productType, kNewsTarget, newsList);
-    if (!fetched || newsList.empty()) {
+    const auto tier = NewsTierFor(branding);
+    // A failed request has said why; "no news" after it would stay on screen as if it were the
+    // answer to the user's next press, once the server is back.
+    if (tier
+        && !client.FetchNewsList(tier->publisherId, branding.BranderCode, tier->productType, kNewsTarget, newsList))
+        return;
+    if (newsList.empty()) {
         context_.messages.Show(kNoNewsText, MessageKind::Information, MessageButtons::Ok);
         return;
     }
-    TfrmNews window(newsList, branding, client, context_.writeLastNewsId, context_.window);
+    const std::string lastRead = context_.readLastNewsId ? context_.readLastNewsId() : std::string();
+    TfrmNews window(newsList, branding, client, lastRead, context_.writeLastNewsId, context_.window);
     window.OnOpenLink = [this](const std::string& address) { OpenContentLink(address, context_.launcher); };
     if (context_.showModal)
         context_.showModal(window);

@@ -47,7 +47,7 @@ public:
     explicit TNewsCommands(NewsContext context);
 
     // "Check News": fills `newsList` with the items of the branding's product and shows them in
-    // the news window, or says there is no news.
+    // the news window, or says there is no news; a failed request says only why it failed.
     void btnNewsClick(const BrandingInfo& branding, std::vector<std::string>& newsList);
     // Asks for the newest item and, when its id is above LastNewsId, shows the balloon with
     // its title at `btnNews`. Shows no message box, whatever the outcome.

@@ -133,6 +133,7 @@ void TfrmMain::BuildWindow()
     connect(Timer1, &QTimer::timeout, this, Guarded(this, &TfrmMain::Timer1Timer));
     LMDMessageHint1 = new TMessageHint(this);
     LMDMessageHint1->setObjectName(QStringLiteral("LMDMessageHint1"));
+    LMDMessageHint1->OnClick = Guarded(this, &TfrmMain::LMDMessageHint1Click);
 }
 
 // From top to bottom: the toolbar, the banner, the statistics, the links and the status bar.
@@ -354,6 +355,17 @@ void TfrmMain::CheckForUpdate(bool silent)
 void TfrmMain::btnNewsClick()
 {
     news_->btnNewsClick(BrandingInfo, NewsList);
+}
+
+void TfrmMain::LMDMessageHint1Click()
+{
+    // The balloon shows while the start-up checks still ask their servers; the news window
+    // waits for the request running then, as the News button, disabled meanwhile, would.
+    if (IdHTTP1.Busy()) {
+        QTimer::singleShot(100, this, Guarded(this, &TfrmMain::LMDMessageHint1Click));
+        return;
+    }
+    btnNewsClick();
 }
 
 void TfrmMain::Timer1Timer()

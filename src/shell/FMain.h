@@ -76,6 +76,8 @@ public:
     void btnAboutClick();
     void btnUpdateClick();
     void btnNewsClick();
+    // A click on the balloon that tells of a new item: the News window, on the newest item.
+    void LMDMessageHint1Click();
     void Timer1Timer();
     void btnSimpleClick();
     void btnPrepareWebPagesClick();

@@ -180,10 +180,15 @@ bool TMessageHint::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-    case QEvent::NonClientAreaMouseButtonPress:
-        // The press goes on to where it was aimed; it only takes the balloon away.
+    case QEvent::NonClientAreaMouseButtonPress: {
+        // The press goes on to where it was aimed; it only takes the balloon away, unless it
+        // was aimed at the balloon, whose click then runs once this event is over.
+        const bool onBalloon = balloon_ && watched == balloon_.get() && event->type() == QEvent::MouseButtonPress;
         HideMessage();
+        if (onBalloon && OnClick)
+            QMetaObject::invokeMethod(this, [this] { if (OnClick) OnClick(); }, Qt::QueuedConnection);
         break;
+    }
     default: break;
     }
     return QObject::eventFilter(watched, event);
