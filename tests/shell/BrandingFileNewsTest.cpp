@@ -61,8 +61,9 @@ TEST_F(BrandingFileNews, TheBalloonOpensTheNewsOnTheNewestItemAndReadingItRewrit
         return 1;
     };
     // Clicked at once, while the start-up checks may still be asking their servers.
+    // Through its native window, as a real click arrives.
     QWidget* balloon = window->LMDMessageHint1->Window();
-    QTest::mouseClick(balloon, Qt::LeftButton, {}, balloon->rect().center());
+    QTest::mouseClick(balloon->windowHandle(), Qt::LeftButton, {}, balloon->rect().center());
     EXPECT_FALSE(window->LMDMessageHint1->IsShowing());
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened == 1; }, 20000));
     EXPECT_EQ(ReadLastNewsId(folder.Path().string()), "5");
