@@ -76,6 +76,8 @@ public:
     void btnAboutClick();
     void btnUpdateClick();
     void btnNewsClick();
+    // A click on the balloon that tells of a new item: the News window, on the newest item.
+    void LMDMessageHint1Click();
     void Timer1Timer();
     void btnSimpleClick();
     void btnPrepareWebPagesClick();
@@ -107,6 +109,8 @@ private:
     void SetUpRotation(const BrandingText& branding);
     int ShowModal(QDialog& dialog);
     void ProcessPendingEvents();
+    // From the reseller's update folder and download page when his branding names them.
+    void CheckForUpdate(bool silent);
 
     AppContext context_;
     QStackedWidget* pgcPrinc;
