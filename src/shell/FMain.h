@@ -77,6 +77,8 @@ public:
     void btnAboutClick();
     void btnUpdateClick();
     void btnNewsClick();
+    // A click on the balloon that tells of a new item: the News window, on the newest item.
+    void LMDMessageHint1Click();
     void Timer1Timer();
     void btnSimpleClick();
     void btnPrepareWebPagesClick();
@@ -113,6 +115,8 @@ private:
     void SaveWindowState();
     int ShowModal(QDialog& dialog);
     void ProcessPendingEvents();
+    // From the reseller's update folder and download page when his branding names them.
+    void CheckForUpdate(bool silent);
 
     AppContext context_;
     QStackedWidget* pgcPrinc;
