@@ -31,6 +31,7 @@ class TStartupChecks;
 class TStatisticsPanel;
 class TStatusBar;
 class TUpdateCheck;
+class TWatching;
 class TWelcomePage;
 struct BrandingText;
 
@@ -64,6 +65,8 @@ public:
     TStatusBar& StatusBar() { return *statusBar_; }
     // The welcome page, when the window opened on one.
     TWelcomePage* Welcome() { return welcome_; }
+    // Watching the site, the notices and the tray icon.
+    TWatching& Watching() { return *watching_; }
 
     // Handlers, by the control and event they belong to.
     void FormCreate();
@@ -107,6 +110,10 @@ private:
     void SetUpRotation(const BrandingText& branding);
     int ShowModal(QDialog& dialog);
     void ProcessPendingEvents();
+    // Back from the tray, or to the front.
+    void ShowFromTray();
+    // Ends the program, also from the tray.
+    void Quit();
 
     AppContext context_;
     QStackedWidget* pgcPrinc;
@@ -121,5 +128,8 @@ private:
     std::unique_ptr<TNewsCommands> news_;
     std::unique_ptr<TUpdateCheck> updates_;
     std::unique_ptr<TStartupChecks> startupChecks_;
+    std::unique_ptr<TWatching> watching_;
     bool shown_ = false;
+    bool commandsEnabled_ = true;
+    bool quitting_ = false;
 };

@@ -35,6 +35,9 @@ int main(int argc, char** argv)
     ApplyWidgetStyle(application);
     application.setWindowIcon(BuiltInIcon());
     application.setDesktopFileName(QStringLiteral("example.tallywick.Tallywick"));
+    // The window may live on in the tray, where closing a message box is no end; the window
+    // itself ends the program when it closes.
+    application.setQuitOnLastWindowClosed(false);
 
     AppContext context;
     context.programDirectory = QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString();

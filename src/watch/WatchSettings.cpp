@@ -72,6 +72,7 @@ WatchSettings ReadWatchSettingsText(const std::string& iniText)
     t.spikeMargin = InRange<std::int64_t>(value("spikemargin"), 0, 1'000'000'000'000, usual.spikeMargin);
     t.failedChecks = InRange(value("failedchecks"), 1, 100, usual.failedChecks);
     t.watchedPages = InRange(value("watchedpages"), 0, 100, usual.watchedPages);
+    settings.toldOfTray = Flag(value("toldoftray"), defaults.toldOfTray);
     return settings;
 }
 
@@ -88,6 +89,7 @@ std::string WriteWatchSettingsText(const std::string& existingText, const WatchS
         {"spikemargin", NumberText(t.spikeMargin)},
         {"failedchecks", NumberText(t.failedChecks)},
         {"watchedpages", NumberText(t.watchedPages)},
+        {"toldoftray", FlagText(settings.toldOfTray)},
     };
     std::string text = existingText;
     for (const auto& [key, value] : values)

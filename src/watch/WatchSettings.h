@@ -41,6 +41,8 @@ struct WatchSettings {
     bool enabled = true; // the sites are watched while the program runs, in the tray too
     int intervalMinutes = 15;
     WatchThresholds thresholds;
+    // The owner has been told once that closing the window keeps the program in the tray.
+    bool toldOfTray = false;
 
     bool operator==(const WatchSettings&) const = default;
 };
