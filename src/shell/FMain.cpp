@@ -106,7 +106,7 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
         .busAddress = context_.sessionBusAddress,
         .applicationName = [this] { return BrandingInfo.ApplicationName.empty() ? std::string("Tallywick")
                                                                                 : BrandingInfo.ApplicationName; },
-        .showWindow = [this] { ShowFromTray(); },
+        .showWindow = [this] { BringToFront(); },
         .quit = [this] { Quit(); },
         .watch = context_.watchSites});
     startupChecks_ = std::make_unique<TStartupChecks>(std::vector<TStartupChecks::Step>{
@@ -282,7 +282,7 @@ void TfrmMain::Quit()
     close();
 }
 
-void TfrmMain::ShowFromTray()
+void TfrmMain::BringToFront()
 {
     if (isMinimized())
         showNormal();

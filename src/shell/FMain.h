@@ -93,6 +93,9 @@ public:
     // Where hsettings.dat and config.php are read and written.
     const std::string& SettingsDirectory() const;
 
+    // Back from the tray, or to the front (a second start asks for it).
+    void BringToFront();
+
     // Holds back every command that could start a request or a run, and gives them back.
     void SetCommandsEnabled(bool enabled);
 
@@ -110,8 +113,6 @@ private:
     void SetUpRotation(const BrandingText& branding);
     int ShowModal(QDialog& dialog);
     void ProcessPendingEvents();
-    // Back from the tray, or to the front.
-    void ShowFromTray();
     // Ends the program, also from the tray.
     void Quit();
 
