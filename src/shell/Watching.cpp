@@ -68,7 +68,11 @@ TWatching::TWatching(WatchingContext context, QObject* parent)
         ShowTray();
 }
 
-TWatching::~TWatching() = default;
+TWatching::~TWatching()
+{
+    // The icon goes before the menu it shows.
+    delete tray_;
+}
 
 void TWatching::ShowTray()
 {
