@@ -136,7 +136,10 @@ TEST_F(Watching, ClosingKeepsTheProgramInTheTrayTellingSoOnceAndQuitEndsIt)
     ASSERT_TRUE(MonitorSaw("Tallywick is still running")) << desktop->MonitorLog();
     EXPECT_TRUE(window->Watching().Watcher().Running());
 
-    // A click on that notice brings the window back.
+    // A click on that notice brings the window back. It is up, and the service's answer (its
+    // id, by which the click is known) has come, before a person could click.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return desktop->NoticesShown() == 1; }, 10000));
+    QTest::qWait(500);
     ASSERT_EQ(desktop->ClickNewestNotice(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 10000));
 

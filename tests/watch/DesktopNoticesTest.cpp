@@ -82,7 +82,9 @@ TEST_F(DesktopNotices, ReachTheServiceWithTheirWordsAndAClickOpensTheirSite)
     EXPECT_NE(log.find("string \"default\""), std::string::npos) << log;
     EXPECT_NE(log.find("string \"example.tallywick.Tallywick\""), std::string::npos) << log;
 
-    // The click comes back as a signal; the site it names is the one of the notice.
+    // The click comes back as a signal; the site it names is the one of the notice. The
+    // service's answer, the notice's id, comes a moment after the notice is up.
+    QTest::qWait(500);
     ASSERT_EQ(desktop->ClickNewestNotice(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 10000)) << desktop->MonitorLog();
     EXPECT_EQ(opened, std::vector<std::string>{"hsettings.dat"});
