@@ -243,6 +243,7 @@ void TfrmMain::FormShow()
     if (welcome_)
         welcome_->ShowWelcome(WelcomeText);
     CenterBannerViews();
+    watching_->ShowTrayIcon();
 }
 
 void TfrmMain::resizeEvent(QResizeEvent* event)

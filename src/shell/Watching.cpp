@@ -63,7 +63,10 @@ TWatching::TWatching(WatchingContext context, QObject* parent)
     menu_->addSeparator();
     quit_ = menu_->addAction(QStringLiteral("Quit"));
     connect(quit_, &QAction::triggered, this, [this] { context_.quit(); });
+}
 
+void TWatching::ShowTrayIcon()
+{
     if (settings_.enabled && context_.trayAvailable())
         ShowTray();
 }

@@ -53,6 +53,9 @@ public:
     explicit TWatching(WatchingContext context, QObject* parent = nullptr);
     ~TWatching() override;
 
+    // The tray icon, where the desktop has a tray and watching is on; once the window wears
+    // its branded icon and name.
+    void ShowTrayIcon();
     // The first check and the ones every interval after it.
     void Start();
     // No request starts any more and the tray icon goes; for the end of the program.
