@@ -93,7 +93,8 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
         .hint = *LMDMessageHint1,
         .window = this,
         .launcher = *context_.launcher,
-        .showModal = [this](QDialog& window) { return ShowModal(window); }});
+        .showModal = [this](QDialog& window) { return ShowModal(window); },
+        .appVersion = kAppVersion});
     updates_ = std::make_unique<TUpdateCheck>(IdHTTP1, context_.programDirectory, context_.updateBaseUrl, kAppVersion,
         msgMain, *context_.launcher, [this] { Quit(); });
     watching_ = std::make_unique<TWatching>(WatchingContext{.http = IdHTTP1,
@@ -111,7 +112,7 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
         .watch = context_.watchSites});
     startupChecks_ = std::make_unique<TStartupChecks>(std::vector<TStartupChecks::Step>{
         [this] { news_->CheckForNewMessage(BrandingInfo, *toolbar_->btnNews); },
-        [this] { updates_->CheckForUpdate(true); },
+        [this] { CheckForUpdate(true); },
         [this] {
             if (statistics_->CheckServer())
                 statistics_->RefreshPages();
@@ -153,6 +154,7 @@ void TfrmMain::BuildWindow()
     connect(Timer1, &QTimer::timeout, this, Guarded(this, &TfrmMain::Timer1Timer));
     LMDMessageHint1 = new TMessageHint(this);
     LMDMessageHint1->setObjectName(QStringLiteral("LMDMessageHint1"));
+    LMDMessageHint1->OnClick = Guarded(this, &TfrmMain::LMDMessageHint1Click);
 }
 
 // From top to bottom: the toolbar, the banner, the statistics, the links and the status bar.
@@ -388,12 +390,29 @@ void TfrmMain::SetUpRotation(const BrandingText& branding)
 
 void TfrmMain::btnUpdateClick()
 {
-    updates_->CheckForUpdate(false);
+    CheckForUpdate(false);
+}
+
+void TfrmMain::CheckForUpdate(bool silent)
+{
+    updates_->UseResellerAddresses(BrandingInfo.UpdateBaseURL, BrandingInfo.DownloadPageURL);
+    updates_->CheckForUpdate(silent);
 }
 
 void TfrmMain::btnNewsClick()
 {
     news_->btnNewsClick(BrandingInfo, NewsList);
+}
+
+void TfrmMain::LMDMessageHint1Click()
+{
+    // The balloon shows while the start-up checks still ask their servers; the news window
+    // waits for the request running then, as the News button, disabled meanwhile, would.
+    if (IdHTTP1.Busy()) {
+        QTimer::singleShot(100, this, Guarded(this, &TfrmMain::LMDMessageHint1Click));
+        return;
+    }
+    btnNewsClick();
 }
 
 void TfrmMain::Timer1Timer()

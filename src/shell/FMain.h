@@ -79,6 +79,8 @@ public:
     void btnAboutClick();
     void btnUpdateClick();
     void btnNewsClick();
+    // A click on the balloon that tells of a new item: the News window, on the newest item.
+    void LMDMessageHint1Click();
     void Timer1Timer();
     void btnSimpleClick();
     void btnPrepareWebPagesClick();
@@ -115,6 +117,8 @@ private:
     void ProcessPendingEvents();
     // Ends the program, also from the tray.
     void Quit();
+    // From the reseller's update folder and download page when his branding names them.
+    void CheckForUpdate(bool silent);
 
     AppContext context_;
     QStackedWidget* pgcPrinc;
