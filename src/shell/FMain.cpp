@@ -13,6 +13,7 @@
 #include "shell/FAbout.h"
 #include "shell/MainToolbar.h"
 #include "shell/UUtils.h"
+#include "shell/Watching.h"
 #include "shell/WelcomePage.h"
 #include "site/FPrepare.h"
 #include "site/FSettings.h"
@@ -34,6 +35,7 @@
 #include <QScreen>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -67,6 +69,10 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
         context_.clock = [] { return QDateTime::currentSecsSinceEpoch(); };
     if (!context_.readLastNewsId)
         context_.readLastNewsId = [this] { return ReadLastNewsId(context_.programDirectory); };
+    if (!context_.trayAvailable)
+        context_.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    if (!context_.quit)
+        context_.quit = [] { QCoreApplication::quit(); };
     if (!context_.writeLastNewsId)
         context_.writeLastNewsId = [this](const std::string& id) { WriteLastNewsId(context_.programDirectory, id); };
     BuildWindow();
@@ -92,7 +98,20 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
         .showModal = [this](QDialog& window) { return ShowModal(window); },
         .appVersion = kAppVersion});
     updates_ = std::make_unique<TUpdateCheck>(IdHTTP1, context_.programDirectory, context_.updateBaseUrl, kAppVersion,
-        msgMain, *context_.launcher, [this] { close(); });
+        msgMain, *context_.launcher, [this] { Quit(); });
+    watching_ = std::make_unique<TWatching>(WatchingContext{.http = IdHTTP1,
+        .window = *this,
+        .settingsDirectory = SettingsDirectory(),
+        .settings = [this]() -> const ::ServerSettings& { return ServerSettings; },
+        .clock = context_.clock,
+        .mayRequest = [this] { return commandsEnabled_ && !IdHTTP1.Busy() && !QApplication::activeModalWidget(); },
+        .trayAvailable = context_.trayAvailable,
+        .busAddress = context_.sessionBusAddress,
+        .applicationName = [this] { return BrandingInfo.ApplicationName.empty() ? std::string("Tallywick")
+                                                                                : BrandingInfo.ApplicationName; },
+        .showWindow = [this] { BringToFront(); },
+        .quit = [this] { Quit(); },
+        .watch = context_.watchSites});
     startupChecks_ = std::make_unique<TStartupChecks>(std::vector<TStartupChecks::Step>{
         [this] { news_->CheckForNewMessage(BrandingInfo, *toolbar_->btnNews); },
         [this] { CheckForUpdate(true); },
@@ -100,6 +119,8 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
             if (statistics_->CheckServer())
                 statistics_->RefreshPages();
         },
+        // The site is watched from here on, its first check right after the ones above.
+        [this] { watching_->Start(); },
     });
     IdHTTP1.OnBusyChanged = [this](bool busy) { SetCommandsEnabled(!busy); };
     FormCreate();
@@ -228,6 +249,7 @@ void TfrmMain::FormShow()
         welcome_->ShowWelcome(WelcomeText);
     CenterBannerViews();
     RestoreSplitter();
+    watching_->ShowTrayIcon();
 }
 
 void TfrmMain::RestoreWindowSize()
@@ -294,8 +316,32 @@ void TfrmMain::CenterBannerViews()
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    // With the site watched, the window goes to the tray and the program stays.
+    if (!quitting_ && watching_->KeepRunningOnClose()) {
+        hide();
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
+    // A window hidden in the tray is closed without the last window closing on screen.
+    context_.quit();
+}
+
+void TfrmMain::Quit()
+{
+    quitting_ = true;
+    close();
+}
+
+void TfrmMain::BringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
 }
 
 void TfrmMain::FormClose()
@@ -307,6 +353,7 @@ void TfrmMain::FormClose()
     msgMain.Silence();
     Timer1->stop();
     startupChecks_->Stop();
+    watching_->Stop();
     LMDMessageHint1->HideMessage();
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
@@ -429,8 +476,10 @@ void TfrmMain::Timer1Timer()
 void TfrmMain::btnSimpleClick()
 {
     TfrmSettings window(ServerSettings, this);
-    if (ShowModal(window) == QDialog::Accepted)
+    if (ShowModal(window) == QDialog::Accepted) {
         SaveServerSettings();
+        watching_->SitesChanged();
+    }
 }
 
 void TfrmMain::LoadServerSettings()
@@ -461,6 +510,7 @@ void TfrmMain::btnPrepareWebPagesClick()
 
 void TfrmMain::SetCommandsEnabled(bool enabled)
 {
+    commandsEnabled_ = enabled;
     toolbar_->SetCommandsEnabled(enabled);
     statistics_->SetCommandsEnabled(enabled);
 }
