@@ -277,7 +277,7 @@ int RunDemo()
 
     fs::copy_file(program, demo / "tallywick", fs::copy_options::overwrite_existing);
     SaveServerSettingsFiles(demo.string(), settings);
-    std::cout << "Opening Tallywick from " << demo.string() << "; close its window to end the demo." << std::endl;
+    std::cout << "Opening Tallywick from " << demo.string() << "; quit it to end the demo (Quit in its tray icon's menu where the desktop has a tray, else close its window)." << std::endl;
 
     serverkit::ChildProcess tallywick({(demo / "tallywick").string()}, {(demo / "tallywick.log").string(), "", {}});
     while (tallywick.Running() && !g_stopRequested)
