@@ -25,8 +25,12 @@ enum class Action {
     PageList = 3, // every page with its hits: PageRecord
     Referers = 4, // "querytype", "reftype", "pagecod": RefererRecord
     History = 5, // "pagecods", "fromhour", "tohour": HourRecord
+    State = 6, // one record of the counter's state; an older counter answers BADREQUEST
     RobotKinds = 7, // "fromhour", "tohour": RobotKindRecord; an older counter answers without "OK"
 };
+
+// The columns of the state record this program reads (columns may be added at its end).
+inline constexpr std::size_t kStateHistoryFromColumn = 9; // the first hour with hits, Unix seconds
 
 namespace field {
 inline constexpr const char* kAction = "action";

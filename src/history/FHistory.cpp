@@ -6,6 +6,7 @@
 #include "counter/CounterProtocol.h"
 #include "ui/BarChart.h"
 #include "ui/MessageBox.h"
+#include "ui/Skin.h"
 #include "ui/Text.h"
 #include "ui/UnexpectedError.h"
 #include "ui/WindowPlacement.h"
@@ -96,6 +97,7 @@ void TfrmHistory::BuildWindow()
         cbxRange->addItem(QString::fromLatin1(RangeCaption(range)), static_cast<int>(range));
     cbxRange->setCurrentIndex(cbxRange->findData(static_cast<int>(HistoryRange::Last30Days)));
     cbxRange->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    UseSkinnedDropDown(*cbxRange);
     chkRobots = new QCheckBox(QString::fromLatin1(kRobotsCaption), this);
     chkRobots->setObjectName(QStringLiteral("chkRobots"));
     chkRobots->setToolTip(QStringLiteral("Views the counter recognised as robots and left out of the hits"));
@@ -245,6 +247,14 @@ bool TfrmHistory::LoadHistory()
     case HistoryReply::Outcome::Failed: ShowMessage(QString::fromLatin1(kAccessTroubleText)); break;
     case HistoryReply::Outcome::NotKept: ShowMessage(QString::fromLatin1(kNoHistoryText)); break;
     case HistoryReply::Outcome::Hours:
+        if (!historyStartAsked_) {
+            historyStartAsked_ = true;
+            SetLoading(true);
+            historyStart_ = RequestHistoryStart(*context_.http, context_.siteUrl);
+            SetLoading(false);
+            if (closing_)
+                return false;
+        }
         if (RobotsShown())
             LoadRobots();
         else
@@ -373,12 +383,15 @@ void TfrmHistory::ShowHours()
 
     const std::int64_t hits = Total(sums.begin() + static_cast<std::ptrdiff_t>(previous), sums.end());
     const std::int64_t robots = Total(robotSums.begin() + static_cast<std::ptrdiff_t>(previous), robotSums.end());
-    QString summary = table_.rows.empty()
-        ? QString()
-        : HistorySummary(range_, hits,
-            previous > 0 ? std::optional(Total(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(previous)))
-                         : std::nullopt,
-            locale);
+    // A counter that does not say when its history began: the first hour with hits it
+    // answered stands for that.
+    std::optional<HistoryStart> start;
+    if (historyStart_)
+        start = HistoryStart{*historyStart_, true};
+    else if (const std::int64_t first = hours_.FirstHourWithHits(); first >= 0)
+        start = HistoryStart{first, false};
+    QString summary
+        = table_.rows.empty() ? QString() : HistorySummaryFrom(range_, bars, sums, start, context_.zone, locale);
     // The robots' line opened into its kinds; the total alone from a counter that keeps none.
     if (withRobots && !table_.rows.empty())
         summary += QStringLiteral("\n") + RobotKindsText(robots, robotKinds_.value_or(std::vector<RobotKind>{}), locale);

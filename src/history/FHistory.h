@@ -115,6 +115,9 @@ private:
     std::int64_t now_ = 0;
     HourlyHits hours_;
     std::optional<HourlyHits> robots_;
+    // When the counter's history begins, asked once, with the first hours.
+    bool historyStartAsked_ = false;
+    std::optional<std::int64_t> historyStart_;
     // The robots' kinds in the range's own hours; empty when the counter keeps none.
     std::optional<std::vector<RobotKind>> robotKinds_;
     HistoryTable table_;

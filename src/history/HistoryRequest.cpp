@@ -1,6 +1,9 @@
 #include "history/HistoryRequest.h"
 
+#include "counter/CounterProtocol.h"
 #include "counter/CounterRequests.h"
+
+#include <charconv>
 
 std::string PageCodesField(const std::vector<HistoryPage>& pages)
 {
@@ -27,4 +30,37 @@ HistoryReply RequestHistory(
     if (!hours.kept)
         return {.outcome = HistoryReply::Outcome::NotKept, .hours = std::move(hours)};
     return {.outcome = HistoryReply::Outcome::Hours, .hours = std::move(hours)};
+}
+
+std::optional<std::int64_t> ReadHistoryStart(std::string_view answer)
+{
+    // One record, `"v","v",...^OK`; its values hold no quote, comma or caret.
+    if (!answer.ends_with(counter::kEndMarker))
+        return std::nullopt;
+    std::string_view record = answer.substr(0, answer.size() - counter::kEndMarker.size());
+    record = record.substr(0, record.find(counter::kRecordSeparator));
+    std::size_t column = 0;
+    std::size_t from = 0;
+    while (column < counter::kStateHistoryFromColumn) {
+        from = record.find(counter::kValueSeparator, from);
+        if (from == std::string_view::npos)
+            return std::nullopt;
+        ++from;
+        ++column;
+    }
+    std::string_view value = record.substr(from, record.find(counter::kValueSeparator, from) - from);
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"')
+        return std::nullopt;
+    value = value.substr(1, value.size() - 2);
+    std::int64_t hour = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), hour);
+    if (error != std::errc() || end != value.data() + value.size() || hour < 0 || hour % kSecondsPerHour != 0)
+        return std::nullopt;
+    return hour;
+}
+
+std::optional<std::int64_t> RequestHistoryStart(net::HttpClient& client, const std::string& siteUrl)
+{
+    const std::optional<std::string> answer = counter::PostActionAnswer(client, siteUrl, counter::Action::State);
+    return answer ? ReadHistoryStart(*answer) : std::nullopt;
 }

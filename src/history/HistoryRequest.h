@@ -6,7 +6,9 @@
 #include "history/HistoryAnswer.h"
 #include "net/HttpClient.h"
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A page as the page list knows it: the server's code and the address shown for it.
@@ -31,3 +33,9 @@ struct HistoryReply {
 
 HistoryReply RequestHistory(
     net::HttpClient& client, const std::string& siteUrl, const std::string& pageCodes, HourSpan span);
+
+// When the counter's hits over time begin, as its state record says: the first hour with hits,
+// Unix seconds. Nothing when the counter does not say (an older one does not know the request),
+// has no hits yet, or cannot be asked.
+std::optional<std::int64_t> RequestHistoryStart(net::HttpClient& client, const std::string& siteUrl);
+std::optional<std::int64_t> ReadHistoryStart(std::string_view answer);

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -42,6 +43,14 @@ QString Comparison(std::int64_t hits, std::int64_t previousHits, const QLocale& 
         + than;
 }
 
+std::int64_t SumOf(const std::vector<std::int64_t>& sums, std::size_t from, std::size_t to)
+{
+    std::int64_t total = 0;
+    for (std::size_t i = from; i < to && i < sums.size(); ++i)
+        total = SaturatingAdd(total, sums[i]);
+    return total;
+}
+
 } // namespace
 
 QString HitsText(std::int64_t hits, const QLocale& locale)
@@ -57,6 +66,52 @@ QString HistorySummary(
     if (words.before && previousHits && *previousHits > 0)
         summary += QStringLiteral(", ") + Comparison(hits, *previousHits, locale, words.before);
     return summary;
+}
+
+QString HistorySummaryFrom(HistoryRange range, const HistoryBars& bars, const std::vector<std::int64_t>& sums,
+    std::optional<HistoryStart> start, const QTimeZone& zone, const QLocale& locale)
+{
+    const auto previous = static_cast<std::size_t>(std::max(bars.previousCount, 0));
+    if (previous == 0 || sums.size() < previous || bars.bounds.size() < 2)
+        return HistorySummary(range, SumOf(sums, 0, sums.size()), std::nullopt, locale);
+    const std::int64_t hits = SumOf(sums, previous, sums.size());
+    const std::int64_t previousHits = SumOf(sums, 0, previous);
+    const RangeWords words = WordsOf(range);
+    if (!start || !words.before)
+        return HistorySummary(range, hits, previousHits, locale);
+    // A counter that does not say when its history began may have kept it for years: a first
+    // hit in the period's first bar is taken as history over all of it.
+    const bool wholePreviousPeriod = start->toldByCounter ? start->hour <= FirstHourFrom(bars.bounds.front())
+                                                          : start->hour < bars.bounds[1];
+    if (wholePreviousPeriod)
+        return HistorySummary(range, hits, previousHits, locale);
+    const QString since = TextsOfBar(bars.unit, start->hour, zone, locale, false).period;
+    return HitsText(hits, locale) + QLatin1Char(' ') + QString::fromLatin1(words.range)
+        + (start->toldByCounter ? QStringLiteral("; history since ") : QStringLiteral("; hits only since ")) + since
+        + QStringLiteral(", too short to compare with ") + QString::fromLatin1(words.before);
+}
+
+QString HourAndMinuteFormat(const QLocale& locale)
+{
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    // The seconds field, outside quoted text, goes with the separator in front of it:
+    // "HH:mm:ss" gives "HH:mm", "h:mm:ss AP" gives "h:mm AP".
+    bool quoted = false;
+    for (qsizetype at = 0; at < format.size(); ++at) {
+        if (format[at] == QLatin1Char('\''))
+            quoted = !quoted;
+        if (quoted || format[at] != QLatin1Char('s'))
+            continue;
+        qsizetype to = at;
+        while (to < format.size() && format[to] == QLatin1Char('s'))
+            ++to;
+        qsizetype from = at;
+        while (from > 0 && !format[from - 1].isLetter() && format[from - 1] != QLatin1Char('\''))
+            --from;
+        format.remove(from, to - from);
+        at = from - 1;
+    }
+    return format.trimmed();
 }
 
 QString DayAndMonthFormat(const QLocale& locale)
@@ -90,11 +145,12 @@ BarTexts TextsOfBar(BarUnit unit, std::int64_t start, const QTimeZone& zone, con
     const QDateTime at = QDateTime::fromSecsSinceEpoch(start, zone);
     const QDate date = at.date();
     switch (unit) {
-    case BarUnit::Hour:
-        return {locale.toString(at.time(), QLocale::ShortFormat),
-            locale.toString(date, QLocale::ShortFormat) + QLatin1Char(' ')
-                + locale.toString(at.time(), QLocale::ShortFormat),
+    case BarUnit::Hour: {
+        // A bar is a whole hour: its seconds say nothing.
+        const QString time = locale.toString(at.time(), HourAndMinuteFormat(locale));
+        return {time, locale.toString(date, QLocale::ShortFormat) + QLatin1Char(' ') + time,
             at.toString(Qt::ISODate).toStdString()};
+    }
     case BarUnit::Day:
         return {locale.toString(date, DayAndMonthFormat(locale)),
             locale.dayName(date.dayOfWeek(), QLocale::ShortFormat) + QLatin1Char(' ')

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 // "1 hit", "4,210 hits".
 QString HitsText(std::int64_t hits, const QLocale& locale);
@@ -20,6 +21,24 @@ QString HitsText(std::int64_t hits, const QLocale& locale);
 // left out when there is no previous period (nothing given) or it had no hits.
 QString HistorySummary(
     HistoryRange range, std::int64_t hits, std::optional<std::int64_t> previousHits, const QLocale& locale);
+
+// Where the program learned when the counter's hits over time begin.
+struct HistoryStart {
+    std::int64_t hour = 0; // the first hour with hits, Unix seconds
+    // True: the counter said so. False: the counter does not say, and this is the first hour
+    // with hits that its answer shows, which may lie after the real start.
+    bool toldByCounter = false;
+};
+
+// The summary of `bars` (their previous period's hits, when the range has one, and the range's
+// own) given when the history begins. The percentage against the previous period is given
+// only when that period lies wholly inside the history: the counter's first hour is at or
+// before the previous period's first hour; a first hit shown within its first bar will do for
+// a counter that does not say. Otherwise the sentence says since when there are hits:
+// "1,705 hits in the last 90 days; history since Mon 3/3/25, too short to compare with the
+// 90 days before". No start known (no hits at all): as HistorySummary.
+QString HistorySummaryFrom(HistoryRange range, const HistoryBars& bars, const std::vector<std::int64_t>& sums,
+    std::optional<HistoryStart> start, const QTimeZone& zone, const QLocale& locale);
 
 struct BarTexts {
     QString axis; // short, under the bar
@@ -33,3 +52,5 @@ BarTexts TextsOfBar(BarUnit unit, std::int64_t start, const QTimeZone& zone, con
 
 // The locale's short date without its year ("M/d", "dd.MM").
 QString DayAndMonthFormat(const QLocale& locale);
+// The locale's short time without its seconds ("h:mm AP", "HH:mm").
+QString HourAndMinuteFormat(const QLocale& locale);

@@ -32,6 +32,8 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
 #include <QStackedWidget>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -122,6 +124,7 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
     });
     IdHTTP1.OnBusyChanged = [this](bool busy) { SetCommandsEnabled(!busy); };
     FormCreate();
+    RestoreWindowSize();
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -245,7 +248,53 @@ void TfrmMain::FormShow()
     if (welcome_)
         welcome_->ShowWelcome(WelcomeText);
     CenterBannerViews();
+    RestoreSplitter();
     watching_->ShowTrayIcon();
+}
+
+void TfrmMain::RestoreWindowSize()
+{
+    keptState_ = LoadMainWindowState(SettingsDirectory());
+    if (keptState_.width > 0 && keptState_.height > 0) {
+        QSize size(keptState_.width, keptState_.height);
+        // A screen smaller than the last one still shows the whole window.
+        if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+            size = size.boundedTo(screen->availableGeometry().size());
+        resize(size);
+        CenterOnScreen(*this);
+    }
+    if (keptState_.maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TfrmMain::RestoreSplitter()
+{
+    QSplitter& splitter = *statistics_->splitter;
+    if (keptState_.splitter.size() == static_cast<std::size_t>(splitter.count()))
+        splitter.setSizes(QList<int>(keptState_.splitter.begin(), keptState_.splitter.end()));
+}
+
+void TfrmMain::SaveWindowState()
+{
+    MainWindowState state;
+    const QSize size = (isMaximized() || isFullScreen() || isMinimized()) ? normalGeometry().size() : this->size();
+    if (size.isValid() && !size.isEmpty()) {
+        state.width = size.width();
+        state.height = size.height();
+    }
+    state.maximized = isMaximized();
+    for (int height : statistics_->splitter->sizes())
+        state.splitter.push_back(height);
+    if (state == keptState_)
+        return;
+    if (SettingsDirectory() != context_.programDirectory) {
+        std::error_code error;
+        std::filesystem::create_directories(SettingsDirectory(), error);
+    }
+    // Nothing else depends on it: a file that cannot be written only means the next start
+    // opens at the design size.
+    if (SaveMainWindowState(SettingsDirectory(), state).empty())
+        keptState_ = state;
 }
 
 void TfrmMain::resizeEvent(QResizeEvent* event)
@@ -297,6 +346,9 @@ void TfrmMain::BringToFront()
 
 void TfrmMain::FormClose()
 {
+    // Only a window that was shown has a size the user chose.
+    if (shown_)
+        SaveWindowState();
     // A request still waiting ends at once; nothing may ask the user anything any more.
     msgMain.Silence();
     Timer1->stop();

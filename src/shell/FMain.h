@@ -9,6 +9,7 @@
 #include "net/HttpClient.h"
 #include "shell/AppContext.h"
 #include "shell/AppVersion.h"
+#include "shell/WindowState.h"
 #include "site/ServerSettings.h"
 #include "ui/MessageBox.h"
 
@@ -113,6 +114,11 @@ private:
     void CenterBannerViews();
     // The welcome page, banner and link picks, the skin and the icon of a branded start.
     void SetUpRotation(const BrandingText& branding);
+    // The size and splitter the user left at the last close, kept in the settings folder; the
+    // size applies before the window shows, the splitter once its lists are laid out.
+    void RestoreWindowSize();
+    void RestoreSplitter();
+    void SaveWindowState();
     int ShowModal(QDialog& dialog);
     void ProcessPendingEvents();
     // Ends the program, also from the tray.
@@ -135,6 +141,7 @@ private:
     std::unique_ptr<TStartupChecks> startupChecks_;
     std::unique_ptr<TWatching> watching_;
     bool shown_ = false;
+    MainWindowState keptState_; // as read at start, then as last saved
     bool commandsEnabled_ = true;
     bool quitting_ = false;
 };

@@ -2,8 +2,31 @@
 #include "counter/CounterErrors.h"
 #include "counter/CounterProtocol.h"
 #include "stats/StatisticsPanel.h"
+#include "text/TextRoutines.h"
 #include "ui/LinkListView.h"
 #include "ui/MessageBox.h"
+
+#include <QLocale>
+
+namespace {
+
+// "1 page", "3 pages"; "1 hit", "5,120 hits": the program's messages are English.
+std::string Counted(std::int64_t count, const char* one, const char* many)
+{
+    static const QLocale english(QLocale::English, QLocale::UnitedStates);
+    return english.toString(static_cast<qint64>(count)).toStdString() + " " + (count == 1 ? one : many);
+}
+
+// "Delete 3 pages with 5,120 hits?", "Delete all 12 pages with 5,120 hits?"
+std::string DeleteQuestion(std::int64_t pages, std::int64_t hits, bool all)
+{
+    const std::string counted = Counted(pages, "page", "pages") + " with " + Counted(hits, "hit", "hits");
+    if (all && pages > 1)
+        return "Delete all " + counted + "?";
+    return "Delete " + counted + "?";
+}
+
+} // namespace
 
 std::string TStatisticsPanel::DeleteList() const
 {
@@ -21,11 +44,23 @@ bool TStatisticsPanel::DeletePages(const std::string& deleteList)
 
 void TStatisticsPanel::btnDeleteSegClick()
 {
+    std::int64_t pages = 0;
+    std::int64_t hits = 0;
+    for (int row = 0; row < lvwPages->RowCount(); ++row) {
+        if (lvwPages->IsChecked(row)) {
+            ++pages;
+            hits += Int32OrZero(lvwPages->Cell(row, PageCell::Hits));
+        }
+    }
+    // A highlighted row is the one whose referers show; what Delete takes is checked.
+    if (pages == 0) {
+        context_.messages.Show(kCheckPagesToDeleteText, MessageKind::Information, MessageButtons::Ok);
+        return;
+    }
     const std::string list = DeleteList();
     if (list.empty())
         return;
-    if (!context_.messages.Show(
-            "Are you sure do you want to delete the selected items?", MessageKind::Warning, MessageButtons::OkCancel))
+    if (!context_.messages.Show(DeleteQuestion(pages, hits, false), MessageKind::Warning, MessageButtons::OkCancel))
         return;
     if (DeletePages(list))
         RefreshPages();
@@ -40,8 +75,11 @@ void TStatisticsPanel::bsSkinButton4Click()
     // "all" deletes the pages a filter hides as well; the button is disabled while it does.
     if (lvwPages->RowCount() < lvwPages->TotalRowCount())
         return;
+    std::int64_t hits = 0;
+    for (int row = 0; row < lvwPages->RowCount(); ++row)
+        hits += Int32OrZero(lvwPages->Cell(row, PageCell::Hits));
     if (!context_.messages.Show(
-            "Are you sure do you want to delete all?.", MessageKind::Warning, MessageButtons::OkCancel))
+            DeleteQuestion(lvwPages->RowCount(), hits, true), MessageKind::Warning, MessageButtons::OkCancel))
         return;
     if (DeletePages(counter::kAllPages))
         RefreshPages();

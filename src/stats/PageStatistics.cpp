@@ -5,6 +5,8 @@
 
 #include <QLabel>
 
+#include <optional>
+
 bool TStatisticsPanel::CheckServer()
 {
     const CounterCheck check = CheckCounter(context_.http, SiteUrl());
@@ -16,12 +18,52 @@ bool TStatisticsPanel::CheckServer()
 
 bool TStatisticsPanel::RefreshPages()
 {
-    return LoadList([this] { return RequestPageList(context_.http, SiteUrl()); }, *lvwPages, *lblTotalHits);
+    return KeepingSortAndSelection([this] {
+        return LoadList([this] { return RequestPageList(context_.http, SiteUrl()); }, *lvwPages, *lblTotalHits);
+    });
 }
 
 bool TStatisticsPanel::FillPageList(const std::string& answer)
 {
-    return ShowAnswer(ReadPageListAnswer(answer), *lvwPages, *lblTotalHits);
+    return KeepingSortAndSelection([&] { return ShowAnswer(ReadPageListAnswer(answer), *lvwPages, *lblTotalHits); });
+}
+
+bool TStatisticsPanel::KeepingSortAndSelection(const std::function<bool()>& fill)
+{
+    const std::optional<TLinkListView::Sort> sort = lvwPages->CurrentSort();
+    const std::optional<int> selected = lvwPages->SelectedRow();
+    const std::string selectedCode = selected ? PageCodeOf(*selected) : std::string();
+    // A fill resets the list; a failed request leaves it as it was.
+    bool refilled = false;
+    const QMetaObject::Connection watch
+        = connect(lvwPages->model(), &QAbstractItemModel::modelReset, this, [&refilled] { refilled = true; });
+    bool result = false;
+    refillingPages_ = true;
+    try {
+        result = fill();
+    } catch (...) {
+        refillingPages_ = false;
+        disconnect(watch);
+        throw;
+    }
+    refillingPages_ = false;
+    disconnect(watch);
+    if (!refilled)
+        return result;
+    if (sort)
+        lvwPages->SortBy(*sort);
+    if (!selectedCode.empty()) {
+        for (int row = 0; row < lvwPages->RowCount(); ++row) {
+            if (PageCodeOf(row) == selectedCode) {
+                // Selecting it loads its referers anew.
+                lvwPages->SelectRow(row);
+                lvwPages->scrollTo(lvwPages->model()->index(row, 0));
+                break;
+            }
+        }
+    }
+    ShowReferersOfSelection();
+    return result;
 }
 
 void TStatisticsPanel::btnRevfreshSegmentsClick()

@@ -7,8 +7,10 @@
 #include "platform/Launcher.h"
 #include "shell/UUtils.h"
 #include "stats/ListCommands.h"
+#include "ui/ElidedLabel.h"
 #include "ui/LinkListView.h"
 #include "ui/NamedControls.h"
+#include "ui/Skin.h"
 #include "ui/StatusBar.h"
 #include "ui/UnexpectedError.h"
 
@@ -20,20 +22,17 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSplitter>
-#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int kFilterBarHeight = 30;
-
-// Under a style sheet the combo box's own menu delegate paints the current item with the
-// sheet's background and the highlight's text colour, which may be the same: white on white
-// under our skin. The list view's delegate follows the view's selection colours instead.
-void UseReadableDropDown(QComboBox* box)
-{
-    box->setItemDelegate(new QStyledItemDelegate(box));
-}
+constexpr int kRefererCaptionHeight = 24;
+// At the window's design size the page list's block is 179 pixels high (with the filter
+// above it) and the referers' block has the rest; a larger window shares its height between
+// both in that proportion, and a moved splitter keeps the user's.
+constexpr int kPagesBlockHeight = 179 + kFilterBarHeight;
+constexpr int kReferersBlockHeight = 130;
 
 } // namespace
 
@@ -59,9 +58,9 @@ TStatisticsPanel::TStatisticsPanel(StatisticsContext context, QWidget* parent)
     splitter->setChildrenCollapsible(false);
     splitter->addWidget(pagesBlock);
     splitter->addWidget(referersBlock);
-    splitter->setStretchFactor(0, 0);
+    splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({179 + kFilterBarHeight, 200});
+    splitter->setSizes({kPagesBlockHeight, kReferersBlockHeight});
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -133,6 +132,13 @@ QWidget* TStatisticsPanel::BuildPagesBlock()
 QWidget* TStatisticsPanel::BuildReferersBlock()
 {
     auto* referersBlock = new QWidget;
+    auto* captionBar = Bar("refererCaption", kRefererCaptionHeight, referersBlock);
+    lblReferersOf = new TElidedLabel(captionBar);
+    lblReferersOf->setObjectName(QStringLiteral("lblReferersOf"));
+    lblReferersOf->SetFullText(QString::fromLatin1(kNoPageSelectedText));
+    auto* captionLayout = new QHBoxLayout(captionBar);
+    captionLayout->setContentsMargins(6, 2, 8, 2);
+    captionLayout->addWidget(lblReferersOf, 1);
     lvwReferers = new TLinkListView({{QStringLiteral("Referer Domain"), 350}, {QStringLiteral("Keyword"), 150},
                                         {QStringLiteral("Type"), 150}, {QStringLiteral("Hits"), 100}},
         false, QAbstractItemView::ExtendedSelection, referersBlock);
@@ -145,7 +151,7 @@ QWidget* TStatisticsPanel::BuildReferersBlock()
     cbxRefType->setObjectName(QStringLiteral("cbxRefType"));
     cbxRefType->addItems({QStringLiteral("No Advertising Sites"), QStringLiteral("Advertising Sites")});
     for (QComboBox* box : {cbxQueryType, cbxRefType})
-        UseReadableDropDown(box);
+        UseSkinnedDropDown(*box);
     lblRefersHits = new QLabel(QStringLiteral("Total: 0 hits"), refererBar);
     lblRefersHits->setObjectName(QStringLiteral("lblRefersHits"));
     auto* refererBarLayout = new QHBoxLayout(refererBar);
@@ -160,6 +166,7 @@ QWidget* TStatisticsPanel::BuildReferersBlock()
     auto* referersLayout = new QVBoxLayout(referersBlock);
     referersLayout->setContentsMargins(0, 0, 0, 0);
     referersLayout->setSpacing(0);
+    referersLayout->addWidget(captionBar);
     referersLayout->addWidget(lvwReferers, 1);
     referersLayout->addWidget(refererBar);
     return referersBlock;
@@ -187,10 +194,19 @@ void TStatisticsPanel::Wire()
     auto openCell = [this](const std::string& text) { context_.launcher.ShellOpen(text); };
     lvwPages->OnOpenLink = openCell;
     lvwReferers->OnOpenLink = openCell;
-    // A fill replaces the rows and a filter or a sort rearranges them: the count follows both.
+    // A fill replaces the rows and a filter or a sort rearranges them: the count follows both,
+    // and so do the referers, which belong to the selected page alone.
     const QAbstractItemModel* pages = lvwPages->model();
-    connect(pages, &QAbstractItemModel::modelReset, this, [this] { RunGuarded([this] { ShowFilterState(); }); });
-    connect(pages, &QAbstractItemModel::layoutChanged, this, [this] { RunGuarded([this] { ShowFilterState(); }); });
+    const auto pagesChanged = [this] {
+        RunGuarded([this] {
+            ShowFilterState();
+            ShowReferersOfSelection();
+        });
+    };
+    connect(pages, &QAbstractItemModel::modelReset, this, pagesChanged);
+    connect(pages, &QAbstractItemModel::layoutChanged, this, pagesChanged);
+    connect(lvwReferers->model(), &QAbstractItemModel::modelReset, this,
+        [this] { RunGuarded([this] { ShowReferersCaption(); }); });
 }
 
 const std::string& TStatisticsPanel::SiteUrl() const

@@ -25,6 +25,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSplitter;
+class TElidedLabel;
 class TLinkListView;
 class TListCommands;
 class TMessageBox;
@@ -59,6 +60,11 @@ struct StatisticsContext {
 };
 
 inline constexpr const char* kClearFilterToDeleteAllText = "Clear the filter to delete all pages.";
+// Above the referer list while it shows no page's referers.
+inline constexpr const char* kNoPageSelectedText = "Select a page to see its referers.";
+// Delete with no page checked.
+inline constexpr const char* kCheckPagesToDeleteText
+    = "Choose the pages to delete with their check boxes, then press Delete.";
 
 // No Q_OBJECT: to a style sheet it is the plain widget the statistics area has always been.
 class TStatisticsPanel : public QWidget {
@@ -78,13 +84,15 @@ public:
     QPushButton* btnHistory;
     QLabel* lblTotalHits;
     QSplitter* splitter;
-    // The referer list and its bar.
+    // The referer list, under a line that names the page whose referers it shows, and its bar.
+    TElidedLabel* lblReferersOf;
     TLinkListView* lvwReferers;
     QComboBox* cbxQueryType;
     QComboBox* cbxRefType;
     QLabel* lblRefersHits;
 
-    // Page list.
+    // Page list. A new fill keeps the sort the user chose and the selected page, by its code,
+    // when it is still listed; its referers then load again.
     bool CheckServer();
     bool RefreshPages();
     bool FillPageList(const std::string& answer);
@@ -92,14 +100,14 @@ public:
     void btnSSelectAllClick();
     void btnSClearAllClick();
 
-    // Referers of the selected page.
+    // Referers of the selected page, and only of it: with no page selected the list is empty.
     bool LoadReferers(int queryType, int refererType, const std::string& pageCode);
     bool FillRefererList(const std::string& answer);
     void lvwPagesSelectItem(int row, bool selected);
     void cbxQueryTypeChange();
     void cbxRefTypeChange();
 
-    // Deleting page records.
+    // Deleting page records; the question names how many pages with how many hits.
     std::string DeleteList() const;
     bool DeletePages(const std::string& deleteList);
     void btnDeleteSegClick();
@@ -134,6 +142,14 @@ private:
     // Shows a read answer: its rows, and its total when every line made a row.
     bool ShowAnswer(StatisticsAnswer answer, TLinkListView& list, QLabel& totalLabel);
     void LoadReferersOfSelectedPage();
+    // Fills the page list through `fill`, then sorts and selects as before it.
+    bool KeepingSortAndSelection(const std::function<bool()>& fill);
+    // Empties the referer list when no page is selected.
+    void ShowReferersOfSelection();
+    void ClearReferers();
+    // After the referer list was filled: names its page, and starts a new page or grouping at the top.
+    void ShowReferersCaption();
+    std::string UrlOfPage(const std::string& pageCode) const;
     // The hidden page code of a page-list row; a row left by a short answer line may have none.
     std::string PageCodeOf(int row) const;
     void ShowFilterState();
@@ -143,4 +159,13 @@ private:
     StatisticsContext context_;
     std::unique_ptr<TListCommands> listCommands_;
     bool commandsEnabled_ = true;
+    // The referers a fill is asked for, and those the list shows; none: no page's.
+    struct ReferersOf {
+        RefererQuery query;
+        std::string url;
+    };
+    std::optional<ReferersOf> referersAsked_;
+    std::optional<ReferersOf> referersShown_;
+    // While the page list is refilled, its lost selection does not empty the referers yet.
+    bool refillingPages_ = false;
 };

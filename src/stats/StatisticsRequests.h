@@ -23,6 +23,7 @@ struct RefererQuery {
     int queryType = 0; // none, domains, keywords
     int refererType = 0; // no advertising sites, advertising sites
     std::string pageCode;
+    bool operator==(const RefererQuery&) const = default;
 };
 
 // The answer of a list request, read, when it holds "OK"; nothing when the request failed, the

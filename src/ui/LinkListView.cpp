@@ -30,7 +30,9 @@ TLinkListView::TLinkListView(
     header()->setStretchLastSection(false);
     for (size_t i = 0; i < columns.size(); ++i)
         header()->resizeSection(static_cast<int>(i), columns[i].width);
+    firstColumnWidth_ = columns.empty() ? 0 : columns.front().width;
     connect(header(), &QHeaderView::sectionClicked, this, &TLinkListView::ClickHeader);
+    connect(header(), &QHeaderView::sectionResized, this, &TLinkListView::OnSectionResized);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, &TLinkListView::OnSelectionChanged);
 }
 
@@ -80,12 +82,61 @@ void TLinkListView::SelectRow(int index)
 
 void TLinkListView::ClickHeader(int column)
 {
-    lastOrder_
-        = (column == lastClickedColumn_ && lastOrder_ == Qt::AscendingOrder) ? Qt::DescendingOrder : Qt::AscendingOrder;
-    lastClickedColumn_ = column;
+    SortBy({column,
+        (column == lastClickedColumn_ && lastOrder_ == Qt::AscendingOrder) ? Qt::DescendingOrder
+                                                                            : Qt::AscendingOrder});
+}
+
+std::optional<TLinkListView::Sort> TLinkListView::CurrentSort() const
+{
+    if (lastClickedColumn_ < 0)
+        return std::nullopt;
+    return Sort{lastClickedColumn_, lastOrder_};
+}
+
+void TLinkListView::SortBy(Sort sort)
+{
+    if (sort.column < 0 || sort.column >= model_->columnCount())
+        return;
+    lastClickedColumn_ = sort.column;
+    lastOrder_ = sort.order;
     header()->setSortIndicatorShown(true);
-    header()->setSortIndicator(column, lastOrder_);
-    model_->sort(column, lastOrder_);
+    header()->setSortIndicator(sort.column, sort.order);
+    model_->sort(sort.column, sort.order);
+}
+
+void TLinkListView::resizeEvent(QResizeEvent* event)
+{
+    QTreeView::resizeEvent(event);
+    FitFirstColumn();
+}
+
+void TLinkListView::OnSectionResized(int column, int, int newSize)
+{
+    if (fitting_)
+        return;
+    // The user's own width of the first column is the least it keeps; a change of any other
+    // column gives or takes the free width.
+    if (column == 0)
+        firstColumnWidth_ = newSize;
+    FitFirstColumn();
+}
+
+void TLinkListView::FitFirstColumn()
+{
+    QHeaderView& columns = *header();
+    if (columns.count() == 0 || fitting_)
+        return;
+    int others = 0;
+    for (int column = 1; column < columns.count(); ++column)
+        if (!columns.isSectionHidden(column))
+            others += columns.sectionSize(column);
+    const int width = std::max(firstColumnWidth_, viewport()->width() - others);
+    if (columns.sectionSize(0) == width)
+        return;
+    fitting_ = true;
+    columns.resizeSection(0, width);
+    fitting_ = false;
 }
 
 QItemSelectionModel::SelectionFlags TLinkListView::selectionCommand(const QModelIndex& index, const QEvent* event) const

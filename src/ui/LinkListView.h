@@ -2,7 +2,8 @@
 
 // A report-style list of byte texts over its own TLinkListModel (see there for the rows, the
 // order and the filter): a header click sorts by that column and a second click reverses; a
-// link cell opens on a click; while busy, the selection stays where it is.
+// link cell opens on a click; while busy, the selection stays where it is. The first column
+// takes the width the others leave free, never less than its own.
 
 #include "ui/LinkListModel.h"
 
@@ -48,6 +49,14 @@ public:
     void SelectRow(int index);
     // Sorts as a click on that column's header does.
     void ClickHeader(int column);
+    // The sort the header shows, when a column was sorted since the rows were set; and sorting
+    // by a column in a given direction, as clicks on its header would.
+    struct Sort {
+        int column;
+        Qt::SortOrder order;
+    };
+    std::optional<Sort> CurrentSort() const;
+    void SortBy(Sort sort);
 
     // Shows only the rows whose caption contains `text`, both compared as the list shows them
     // and without regard to case; an empty text shows every row. Rows set later are filtered
@@ -76,8 +85,14 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // The viewport's size: the first column follows it.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Gives the first column the width the other columns leave free in the viewport, but not
+    // less than its own width (as built, or as the user last dragged it).
+    void FitFirstColumn();
+    void OnSectionResized(int column, int oldSize, int newSize);
     void OnSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     bool IsOnCheckBox(const QModelIndex& index, const QPoint& position);
 
@@ -88,4 +103,6 @@ private:
     QString filter_;
     int lastClickedColumn_ = -1;
     Qt::SortOrder lastOrder_ = Qt::AscendingOrder;
+    int firstColumnWidth_ = 0;
+    bool fitting_ = false;
 };

@@ -1,7 +1,9 @@
 #include "ui/Skin.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QFile>
+#include <QStyledItemDelegate>
 
 static void InitSkinResource()
 {
@@ -29,4 +31,9 @@ QIcon BuiltInIcon()
 void ApplyWidgetStyle(QApplication& application)
 {
     application.setStyle(QStringLiteral("Fusion"));
+}
+
+void UseSkinnedDropDown(QComboBox& box)
+{
+    box.setItemDelegate(new QStyledItemDelegate(&box));
 }

@@ -1,4 +1,5 @@
 #include "history/HistoryAnswer.h"
+#include "history/HistoryRequest.h"
 
 #include <gtest/gtest.h>
 
@@ -91,4 +92,18 @@ TEST(HistoryAnswer, ASpanTheCounterWouldRefuseReadsNoHours)
     const HourSpan longest{kSpan.fromHour, kSpan.fromHour + (kMaxHistoryHours - 1) * kHour};
     EXPECT_TRUE(IsValidSpan(longest));
     EXPECT_EQ(ReadHistoryAnswer(answer, longest).hits.size(), static_cast<std::size_t>(kMaxHistoryHours));
+}
+
+TEST(HistoryAnswer, TheStateRecordSaysWhenTheHistoryBegins)
+{
+    const auto state = [](const std::string& historyFrom) {
+        return R"("1743417000","0","","","0","0","","","",)" + historyFrom + R"(,"0","1048576"^OK)";
+    };
+    EXPECT_EQ(ReadHistoryStart(state("\"1740783600\"")), 1740783600);
+    // Columns added later are passed over; a counter with no hits yet says nothing.
+    EXPECT_EQ(ReadHistoryStart(R"("1","0","","","0","0","","","","3600","0","1","new"^OK)"), 3600);
+    for (const std::string& answer : {state("\"\""), state("\"1740783601\""), state("\"-3600\""),
+             state("\"17407836OO\""), state("1740783600"), std::string("BADREQUEST"), std::string("OK"),
+             std::string(R"("1","0","","","0","0","","","")"), state("\"1740783600\"").substr(0, 40)})
+        EXPECT_FALSE(ReadHistoryStart(answer)) << answer;
 }

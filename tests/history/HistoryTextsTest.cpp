@@ -42,6 +42,89 @@ INSTANTIATE_TEST_SUITE_P(Cases, Summary,
         SummaryCase{HistoryRange::Last30Days, INT64_MAX, INT64_MAX,
             "9,223,372,036,854,775,807 hits in the last 30 days, as many as the 30 days before"}));
 
+// The comparison with the period before is made only over hours the counter kept. The last 90
+// days to 2025-03-31 in Berlin: the period before runs from 3 October 2024 to 31 December.
+struct StartCase {
+    const char* name;
+    HistoryRange range;
+    std::optional<HistoryStart> start; // hour given as hours after the previous period's start
+    const char* expected;
+};
+
+class SummaryFrom : public testing::TestWithParam<StartCase> { };
+
+TEST_P(SummaryFrom, ComparesOnlyAPeriodBeforeThatLiesWithinTheHistory)
+{
+    const QTimeZone zone("Europe/Berlin");
+    // The whole history runs from the month of its first hits, here 400 days back.
+    const std::optional<std::int64_t> firstHits = GetParam().range == HistoryRange::SinceTheHistoryBegan
+        ? std::optional<std::int64_t>(1743417000 - 400 * 86400)
+        : std::nullopt;
+    const HistoryBars bars = MakeBars(GetParam().range, 1743417000, zone, firstHits);
+    // 8 hits on the last day (or hour) of the period before, 1,705 on the last of the range.
+    std::vector<std::int64_t> sums(static_cast<std::size_t>(bars.Count()), 0);
+    if (bars.previousCount > 0)
+        sums[static_cast<std::size_t>(bars.previousCount) - 1] = 8;
+    sums.back() = 1705;
+    std::optional<HistoryStart> start = GetParam().start;
+    if (start)
+        start->hour = bars.bounds.front() + start->hour * 3600;
+    EXPECT_EQ(HistorySummaryFrom(GetParam().range, bars, sums, start, zone, kEnglish).toStdString(),
+        GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SummaryFrom,
+    testing::Values(
+        StartCase{"ToldAtThePeriodsStart", HistoryRange::Last90Days, HistoryStart{0, true},
+            "1,705 hits in the last 90 days, 21,213% more than the 90 days before"},
+        StartCase{"ToldLongBefore", HistoryRange::Last90Days, HistoryStart{-5000, true},
+            "1,705 hits in the last 90 days, 21,213% more than the 90 days before"},
+        StartCase{"ToldAnHourLate", HistoryRange::Last90Days, HistoryStart{1, true},
+            "1,705 hits in the last 90 days; history since Thu 10/3/24, too short to compare with the 90 days before"},
+        StartCase{"ToldOnThePeriodsLastDay", HistoryRange::Last90Days, HistoryStart{89 * 24 + 14, true},
+            "1,705 hits in the last 90 days; history since Tue 12/31/24, too short to compare with the 90 days "
+            "before"},
+        StartCase{"ToldWithinTheRange", HistoryRange::Last90Days, HistoryStart{120 * 24 + 12, true},
+            "1,705 hits in the last 90 days; history since Fri 1/31/25, too short to compare with the 90 days before"},
+        // A counter that does not say: its first hit in the period's first bar will do.
+        StartCase{"FirstHitOnThePeriodsFirstDay", HistoryRange::Last90Days, HistoryStart{20, false},
+            "1,705 hits in the last 90 days, 21,213% more than the 90 days before"},
+        StartCase{"FirstHitOnThePeriodsLastDay", HistoryRange::Last90Days, HistoryStart{89 * 24 + 14, false},
+            "1,705 hits in the last 90 days; hits only since Tue 12/31/24, too short to compare with the 90 days "
+            "before"},
+        StartCase{"NoStartKnown", HistoryRange::Last90Days, std::nullopt,
+            "1,705 hits in the last 90 days, 21,213% more than the 90 days before"},
+        // Berlin's clocks went forward that night: 22 hours after 1 PM is 11 AM.
+        StartCase{"HoursWithoutSeconds", HistoryRange::Last24Hours, HistoryStart{22, true},
+            "1,705 hits in the last 24 hours; history since 3/30/25 11:00 AM, too short to compare with the 24 "
+            "hours before"},
+        StartCase{"Months", HistoryRange::Last12Months, HistoryStart{24 * 400, false},
+            "1,705 hits in the last 12 months; hits only since May 2024, too short to compare with the 12 months "
+            "before"},
+        StartCase{"NoPeriodBefore", HistoryRange::SinceTheHistoryBegan, HistoryStart{24 * 400, true},
+            "1,705 hits since the history began"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HistoryTexts, AnHourIsNamedWithoutSecondsInEveryLocale)
+{
+    const QTimeZone zone("UTC");
+    const std::int64_t threeOClock = QDateTime(QDate(2025, 3, 30), QTime(3, 0), zone).toSecsSinceEpoch();
+    // The C locale, which a program started without LANG gets, writes seconds in its short time.
+    EXPECT_EQ(TextsOfBar(BarUnit::Hour, threeOClock, zone, QLocale::c(), false).axis, "03:00");
+    EXPECT_EQ(TextsOfBar(BarUnit::Hour, threeOClock, zone, QLocale::c(), false).period.right(5), "03:00");
+    const QString english = TextsOfBar(BarUnit::Hour, threeOClock, zone, kEnglish, false).axis;
+    EXPECT_TRUE(english.startsWith("3:00") && english.endsWith("AM") && english.size() <= 8) << english.toStdString();
+    EXPECT_EQ(HourAndMinuteFormat(QLocale::c()), "HH:mm");
+    for (const QLocale& locale : {QLocale::c(), kEnglish, QLocale(QLocale::German, QLocale::Germany),
+             QLocale(QLocale::Finnish, QLocale::Finland), QLocale(QLocale::Portuguese, QLocale::Portugal),
+             QLocale(QLocale::Chinese, QLocale::China), QLocale(QLocale::Korean, QLocale::SouthKorea)}) {
+        const QString format = HourAndMinuteFormat(locale);
+        EXPECT_FALSE(format.contains(QLatin1Char('s'))) << format.toStdString();
+        EXPECT_TRUE(format.contains(QLatin1Char('m'))) << format.toStdString();
+        EXPECT_TRUE(format.contains(QLatin1Char('h'), Qt::CaseInsensitive)) << format.toStdString();
+    }
+}
+
 TEST(HistoryTexts, TheShortDateLosesItsYearWhereverTheLocalePutsIt)
 {
     EXPECT_EQ(DayAndMonthFormat(kEnglish), "M/d");

@@ -6,7 +6,9 @@
 #include "support/TempDir.h"
 #include "ui/BarChart.h"
 #include "ui/MessageBox.h"
+#include "ui/Skin.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -19,6 +21,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 
@@ -34,6 +37,13 @@ constexpr std::int64_t kJanuary31 = 1738278000; // local midnight
 constexpr std::int64_t kMarch30 = 1743289200; // local midnight, a day of 23 hours
 constexpr std::int64_t kMarch1 = 1740783600; // local midnight
 constexpr std::int64_t kHour = 3600;
+
+// The counter's state record (action 6) with its first hour of history in the tenth column.
+ServerAnswer StateAnswer(std::int64_t historyFrom)
+{
+    return ServerAnswer::Text(
+        R"("1743417000","0","","","0","0","","","",")" + std::to_string(historyFrom) + R"(","0","1048576"^OK)");
+}
 
 std::string Record(std::int64_t hour, std::int64_t hits)
 {
@@ -55,6 +65,8 @@ protected:
     {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         server.Answer("/actions.php", [this](const RecordedRequest& request) {
+            if (request.Field("action") == "6")
+                return state;
             const auto answer = answers.find(request.Field("pagecods"));
             return answer == answers.end() ? ServerAnswer::Text("BADREQUEST") : answer->second;
         });
@@ -103,6 +115,8 @@ protected:
     MessageRecorder messages;
     TMessageBox messageBox{messages.Responder()};
     std::map<std::string, ServerAnswer> answers; // by "pagecods"
+    // The counter's state; this one has kept history for long.
+    ServerAnswer state = StateAnswer(kJanuary31 - 1000 * kHour);
     bool waitForLoad = true;
     std::optional<std::string> savePath;
     std::string suggestedPath;
@@ -164,6 +178,35 @@ TEST_F(History, AModalResizableWindowOfItsOwnSize)
     });
 }
 
+// Under the skin the Range drop-down draws its highlighted item in the selection's colours,
+// not as a blank box.
+TEST_F(History, TheRangeDropDownShowsItsHighlightedItemUnderTheSkin)
+{
+    answers["all"] = ServerAnswer::Text("OK");
+    OpenHistory([&](TfrmHistory& history) {
+        history.setStyleSheet(BuiltInSkin());
+        history.cbxRange->showPopup();
+        QAbstractItemView& view = *history.cbxRange->view();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.window()));
+        view.setCurrentIndex(view.model()->index(1, 0));
+        const QImage item = view.viewport()->grab(view.visualRect(view.currentIndex())).toImage();
+        int highlight = 0;
+        int text = 0;
+        for (int y = 0; y < item.height(); ++y) {
+            for (int x = 0; x < item.width(); ++x) {
+                const QColor pixel = item.pixelColor(x, y);
+                // The selection colour, shaded a little by the widget style.
+                highlight += std::abs(pixel.red() - 0x3d) < 12 && std::abs(pixel.green() - 0x6e) < 12
+                    && std::abs(pixel.blue() - 0x9f) < 12;
+                text += pixel.lightness() > 200;
+            }
+        }
+        EXPECT_GT(highlight, item.width() * item.height() / 2);
+        EXPECT_GT(text, 10);
+        history.cbxRange->hidePopup();
+    });
+}
+
 TEST_F(History, TheChartAndTableShowLocalDaysAgainstThePeriodBefore)
 {
     answers["all"] = ServerAnswer::Text(KnownHours());
@@ -198,6 +241,32 @@ TEST_F(History, TheChartAndTableShowLocalDaysAgainstThePeriodBefore)
         ASSERT_EQ(history.Table().rows.size(), 24u);
         EXPECT_EQ(history.Table().rows.back().hits, 2);
         EXPECT_EQ(history.lblSummary->text(), "5 hits in the last 24 hours, as many as the 24 hours before");
+    });
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+// The percentage against the period before is given only when the counter kept history over
+// all of it; the counter says since when (asked once per window), an older one does not.
+TEST_F(History, ThePeriodBeforeIsComparedOnlyWhenTheCounterKeptItsHistory)
+{
+    answers["all"] = ServerAnswer::Text(KnownHours());
+    state = StateAnswer(kMarch1 - 24 * kHour);
+    OpenHistory([&](TfrmHistory& history) {
+        EXPECT_EQ(history.lblSummary->text(),
+            "10 hits in the last 30 days; history since Fri 2/28/25, too short to compare with the 30 days before");
+        history.cbxRange->setCurrentText("Last 24 hours");
+        EXPECT_EQ(history.lblSummary->text(), "5 hits in the last 24 hours, as many as the 24 hours before");
+    });
+    std::size_t stateRequests = 0;
+    for (const RecordedRequest& request : server.Requests())
+        stateRequests += request.Field("action") == "6";
+    EXPECT_EQ(stateRequests, 1u);
+
+    // A counter that does not know the request: the first hour with hits it answered stands in.
+    state = ServerAnswer::Text("BADREQUEST");
+    OpenHistory([&](TfrmHistory& history) {
+        EXPECT_EQ(history.lblSummary->text(),
+            "10 hits in the last 30 days; hits only since Fri 2/28/25, too short to compare with the 30 days before");
     });
     EXPECT_TRUE(messages.shown.empty());
 }

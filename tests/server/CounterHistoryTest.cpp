@@ -1,6 +1,7 @@
 // The counter's hours: every counted view lands in the bucket of its page and hour and in the
 // site's, robots in theirs; deleting pages clears their hours; action 5 answers them.
 
+#include "history/HistoryRequest.h"
 #include "server/CounterFixture.h"
 
 #include "history/RobotKinds.h"
@@ -114,6 +115,8 @@ TEST_P(CounterHistory, HoursComeBackAscendingAndDeletesTakeThemAway)
     EXPECT_EQ(History(contact + "," + index, from, now), (Hours{{three, 4}, {two, 12}, {now, 2}}));
     EXPECT_EQ(History(index, two, now), (Hours{{two, 7}, {now, 1}}));
     EXPECT_EQ(History("robots", from, now), (Hours{{three, 2}, {now, 1}}));
+    // The program reads where the history begins from the counter's state.
+    EXPECT_EQ(ReadHistoryStart(Action({{"action", "6"}})), std::optional<std::int64_t>(three));
 
     // A deleted page's hours leave the site's with it; the site's stay the sum of the pages left.
     EXPECT_EQ(Action({{"action", "2"}, {"deleteids", index}}), "OK");

@@ -132,6 +132,47 @@ TEST_F(MainWindow, OpensCentredOnTheScreen)
     ExpectCentredOn(QRect(window->pos(), window->size()), window->screen()->availableGeometry());
 }
 
+// A taller window gives both lists more rows; the window opens again at the size and with the
+// splitter the user left, kept in the settings folder.
+TEST_F(MainWindow, TheListsShareTheHeightAndTheWindowKeepsItsSizeAndSplitterBetweenRuns)
+{
+    const std::string settings = (folder.Path() / "settings").string();
+    QSize larger;
+    QList<int> chosen;
+    {
+        auto window = Open(folder.Path().string(), settings);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        // As large as the test's screen allows, and well above the design size's 553.
+        larger = window->screen()->availableGeometry().size().boundedTo(QSize(900, 720));
+        ASSERT_GT(larger.height(), 553 + 100);
+        QSplitter& splitter = *window->Statistics().splitter;
+        const QList<int> designed = splitter.sizes();
+        window->resize(larger);
+        QCoreApplication::processEvents();
+        EXPECT_GT(splitter.sizes()[0], designed[0] + 40);
+        EXPECT_GT(splitter.sizes()[1], designed[1] + 40);
+        splitter.setSizes({120, splitter.sizes()[0] + splitter.sizes()[1] - 120});
+        chosen = splitter.sizes();
+        window->close();
+    }
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(settings) / "window.ini"));
+    {
+        auto window = Open(folder.Path().string(), settings);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        EXPECT_EQ(window->size(), larger);
+        EXPECT_EQ(window->Statistics().splitter->sizes(), chosen);
+        window->close();
+    }
+    // A file that is not ours leaves the design size.
+    WriteWholeFile((std::filesystem::path(settings) / "window.ini").string(), "[MainWindow]\nWidth=-3\nHeight=x\nSplitter=1\n");
+    auto window = Open(folder.Path().string(), settings);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(window->size(), QSize(832, 553));
+}
+
 TEST_F(MainWindow, HelpAndAffiliateOpenTheBrowserEvenWithAnEmptyAddress)
 {
     auto window = Open(folder.Path().string());

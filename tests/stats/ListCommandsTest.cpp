@@ -329,7 +329,7 @@ TEST_F(ListKeys, SelectAllCopyAndDeleteInThePageList)
     answers["2"] = ServerAnswer::Text("OK");
     QTest::keyClick(panel->lvwPages, Qt::Key_Delete);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Are you sure do you want to delete the selected items?");
+    EXPECT_EQ(messages.shown[0].text, "Delete 2 pages with 4 hits?");
     EXPECT_EQ(Posted().at(Posted().size() - 2), (FieldList{{"action", "2"}, {"deleteids", "17,20"}, {"end", ""}}));
 }
 

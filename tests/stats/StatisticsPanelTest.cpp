@@ -1,10 +1,14 @@
 #include "counter/CounterErrors.h"
 #include "stats/StatisticsFixture.h"
 #include "support/CellRows.h"
+#include "ui/ElidedLabel.h"
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -192,7 +196,8 @@ TEST_F(Statistics, DeleteSendsTheCheckedCodesInListOrderThenReloadsOnly)
     panel->btnDeleteSeg->click();
 
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Are you sure do you want to delete the selected items?");
+    EXPECT_EQ(messages.shown[0].text, "Delete 2 pages with 4 hits?");
+    EXPECT_EQ(messages.shown[0].kind, MessageKind::Warning);
     EXPECT_EQ(messages.shown[0].buttons, MessageButtons::OkCancel);
     std::vector<FieldList> posted = Posted();
     posted.erase(posted.begin(), posted.begin() + static_cast<long>(before));
@@ -202,20 +207,52 @@ TEST_F(Statistics, DeleteSendsTheCheckedCodesInListOrderThenReloadsOnly)
     EXPECT_EQ(Captions(), std::vector<std::string>{"/b.php"});
 }
 
-TEST_F(Statistics, DeleteAsksNothingWithoutCheckedRowsAndCancelSendsNothing)
+TEST_F(Statistics, DeleteWithoutCheckedRowsSaysHowToChooseThemAndCancelSendsNothing)
 {
     LoadPages(kThreePages);
+    answers["4"] = ServerAnswer::Text("OK");
+    // A highlighted row is not what Delete takes.
+    panel->lvwPages->SelectRow(1);
     const size_t before = server.RequestCount();
     panel->btnDeleteSeg->click();
-    EXPECT_TRUE(messages.shown.empty());
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].text, kCheckPagesToDeleteText);
+    EXPECT_EQ(messages.shown[0].kind, MessageKind::Information);
+    EXPECT_EQ(messages.shown[0].buttons, MessageButtons::Ok);
+    EXPECT_EQ(server.RequestCount(), before);
 
     panel->lvwPages->SetChecked(0, true);
     messages.answerOk = false;
     panel->btnDeleteSeg->click();
     panel->bsSkinButton4->click();
-    EXPECT_EQ(messages.shown.size(), 2u);
+    EXPECT_EQ(messages.shown.size(), 3u);
     EXPECT_EQ(server.RequestCount(), before);
     EXPECT_TRUE(panel->lvwPages->IsChecked(0));
+}
+
+// The question names what goes: how many pages, with how many hits.
+TEST_F(Statistics, TheDeleteQuestionsCountThePagesAndTheirHits)
+{
+    messages.answerOk = false;
+    LoadPages(R"("1","/a.php","5000"^"2","/b.php","120"^"3","/c.php","1"^"4","/d.php","not a number"^OK)");
+    const auto question = [&](std::initializer_list<const char*> checked, bool all) {
+        panel->btnSClearAll->click();
+        for (const char* url : checked)
+            panel->lvwPages->SetChecked(RowOf(url), true);
+        messages.shown.clear();
+        (all ? panel->bsSkinButton4 : panel->btnDeleteSeg)->click();
+        EXPECT_EQ(messages.shown.size(), 1u);
+        return messages.shown.empty() ? std::string() : messages.shown[0].text;
+    };
+    EXPECT_EQ(question({"/a.php", "/b.php"}, false), "Delete 2 pages with 5,120 hits?");
+    EXPECT_EQ(question({"/c.php"}, false), "Delete 1 page with 1 hit?");
+    EXPECT_EQ(question({"/d.php"}, false), "Delete 1 page with 0 hits?");
+    EXPECT_EQ(question({}, true), "Delete all 4 pages with 5,121 hits?");
+    EXPECT_EQ(question({"/c.php"}, true), "Delete all 4 pages with 5,121 hits?");
+    EXPECT_EQ(messages.shown[0].kind, MessageKind::Warning);
+    LoadPages(R"("1","/a.php","7"^OK)");
+    EXPECT_EQ(question({}, true), "Delete 1 page with 7 hits?");
+    EXPECT_EQ(server.RequestCount(), 2u);
 }
 
 TEST_F(Statistics, DeleteAllNeedsRowsButNoChecks)
@@ -229,7 +266,7 @@ TEST_F(Statistics, DeleteAllNeedsRowsButNoChecks)
     answers["3"] = ServerAnswer::Text("OK");
     panel->bsSkinButton4->click();
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text, "Are you sure do you want to delete all?.");
+    EXPECT_EQ(messages.shown[0].text, "Delete all 2 pages with 262 hits?");
     EXPECT_EQ(Posted().at(1), (FieldList{{"action", "2"}, {"deleteids", "all"}, {"end", ""}}));
     EXPECT_EQ(panel->lvwPages->RowCount(), 0);
     EXPECT_EQ(panel->lblTotalHits->text(), "Total: 262 hits");
@@ -283,6 +320,107 @@ TEST_F(Statistics, ALinkCellOpensThroughTheShell)
     answers["4"] = ServerAnswer::Text("OK");
     QTest::mouseClick(panel->lvwPages->viewport(), Qt::LeftButton, {}, cell.center() + QPoint(60, 0));
     EXPECT_EQ(launcher.opened, std::vector<std::string>{"http://site.example/index.php"});
+}
+
+// The referer list belongs to the selected page: it names it, and empties when no page is
+// selected any more, whether a filter, a refresh or a delete took the selection away.
+TEST_F(Statistics, TheReferersAreOnlyThoseOfTheSelectedPageWhichTheListNames)
+{
+    LoadPages(kThreePages);
+    EXPECT_EQ(panel->lblReferersOf->FullText(), kNoPageSelectedText);
+    answers["4"] = ServerAnswer::Text(R"("5","searchsite","","1","40"^OK)");
+    panel->lvwPages->SelectRow(RowOf("/b.php"));
+    EXPECT_EQ(panel->lvwReferers->RowCount(), 1);
+    EXPECT_EQ(panel->lblReferersOf->FullText(), "Referers of /b.php");
+    EXPECT_EQ(panel->lblRefersHits->text(), "Total: 40 hits");
+
+    // A filter that hides the page takes its selection, and clearing it brings none back.
+    panel->edtPageFilter->setText("a.php");
+    panel->edtPageFilter->clear();
+    EXPECT_FALSE(panel->lvwPages->SelectedRow());
+    EXPECT_EQ(panel->lvwReferers->RowCount(), 0);
+    EXPECT_EQ(panel->lblReferersOf->FullText(), kNoPageSelectedText);
+    EXPECT_EQ(panel->lblRefersHits->text(), "Total: 0 hits");
+
+    // Deleting the selected page.
+    panel->lvwPages->SelectRow(RowOf("/b.php"));
+    EXPECT_EQ(panel->lvwReferers->RowCount(), 1);
+    panel->lvwPages->SetChecked(RowOf("/b.php"), true);
+    answers["2"] = ServerAnswer::Text("OK");
+    answers["3"] = ServerAnswer::Text(R"("17","/a.php","1"^"20","/c.php","3"^OK)");
+    panel->btnDeleteSeg->click();
+    EXPECT_FALSE(panel->lvwPages->SelectedRow());
+    EXPECT_EQ(panel->lvwReferers->RowCount(), 0);
+    EXPECT_EQ(panel->lblReferersOf->FullText(), kNoPageSelectedText);
+
+    // Unselecting the page.
+    panel->lvwPages->SelectRow(RowOf("/c.php"));
+    EXPECT_EQ(panel->lblReferersOf->FullText(), "Referers of /c.php");
+    panel->lvwPages->selectionModel()->clearSelection();
+    EXPECT_EQ(panel->lvwReferers->RowCount(), 0);
+    EXPECT_EQ(panel->lblReferersOf->FullText(), kNoPageSelectedText);
+}
+
+TEST_F(Statistics, RefreshKeepsTheSortAndTheSelectedPageAndLoadsItsReferersAgain)
+{
+    LoadPages(kThreePages);
+    // Most hits first.
+    panel->lvwPages->ClickHeader(1);
+    panel->lvwPages->ClickHeader(1);
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"/c.php", "/b.php", "/a.php"}));
+    answers["4"] = ServerAnswer::Text(R"("5","searchsite","","1","40"^OK)");
+    panel->lvwPages->SelectRow(RowOf("/b.php"));
+
+    answers["1"] = ServerAnswer::Text("OK");
+    answers["3"] = ServerAnswer::Text(R"("17","/a.php","9"^"18","/b.php","5"^"20","/c.php","3"^"21","/d.php","4"^OK)");
+    answers["4"] = ServerAnswer::Text(R"("5","searchsite","","1","41"^OK)");
+    panel->btnRevfreshSegments->click();
+    EXPECT_EQ(Captions(), (std::vector<std::string>{"/a.php", "/b.php", "/d.php", "/c.php"}));
+    EXPECT_EQ(panel->lvwPages->header()->sortIndicatorSection(), 1);
+    EXPECT_EQ(panel->lvwPages->header()->sortIndicatorOrder(), Qt::DescendingOrder);
+    ASSERT_TRUE(panel->lvwPages->SelectedRow());
+    EXPECT_EQ(panel->lvwPages->Cell(*panel->lvwPages->SelectedRow(), PageCell::Url), "/b.php");
+    EXPECT_EQ(Posted().back(),
+        (FieldList{{"action", "4"}, {"querytype", "0"}, {"reftype", "1"}, {"pagecod", "18"}, {"end", ""}}));
+    EXPECT_EQ(panel->lblRefersHits->text(), "Total: 41 hits");
+    EXPECT_EQ(panel->lblReferersOf->FullText(), "Referers of /b.php");
+
+    // A page no longer listed leaves none selected, and no referers.
+    answers["3"] = ServerAnswer::Text(R"("17","/a.php","9"^OK)");
+    const size_t before = server.RequestCount();
+    panel->btnRevfreshSegments->click();
+    EXPECT_EQ(server.RequestCount(), before + 2);
+    EXPECT_FALSE(panel->lvwPages->SelectedRow());
+    EXPECT_EQ(panel->lvwReferers->RowCount(), 0);
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(Statistics, AnotherGroupingStartsTheRefererListAtTheTop)
+{
+    std::string many;
+    for (int i = 0; i < 300; ++i)
+        many += "\"" + std::to_string(i) + "\",\"site" + std::to_string(1000 + i) + ".example\",\"\",\"1\",\"1\"^";
+    many += "OK";
+    LoadPages(kTwoPages);
+    panel->resize(832, 400);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
+    answers["1"] = ServerAnswer::Text("OK");
+    answers["4"] = ServerAnswer::Text(many);
+    panel->lvwPages->SelectRow(0);
+    QScrollBar& scroll = *panel->lvwReferers->verticalScrollBar();
+    ASSERT_GT(scroll.maximum(), 0);
+    scroll.setValue(scroll.maximum());
+
+    // The same referers again keep their place.
+    panel->btnRevfreshSegments->click();
+    EXPECT_EQ(scroll.value(), scroll.maximum());
+
+    panel->cbxQueryType->setCurrentIndex(1);
+    EXPECT_EQ(scroll.value(), 0);
+    scroll.setValue(scroll.maximum());
+    panel->cbxRefType->setCurrentIndex(1);
+    EXPECT_EQ(scroll.value(), 0);
 }
 
 // Two sites side by side, as a window of several sites holds them: one client and one status

@@ -49,3 +49,24 @@ INSTANTIATE_TEST_SUITE_P(Values, Quoting,
         QuotingCase{"lone\nlf", "\"lone\nlf\"", "\"lone\nlf\""}, //
         QuotingCase{" blank ", " blank ", " blank "}, //
         QuotingCase{"caf\xc3\xa9", "caf\xc3\xa9", "caf\xc3\xa9"}));
+
+// A visitor's referer or keyword must come back as text, never as a formula the spreadsheet
+// runs: a single quote in front, and the field quoted.
+INSTANTIATE_TEST_SUITE_P(Formulas, Quoting,
+    testing::Values(QuotingCase{"=HYPERLINK(\"http://evil.example\",\"x\")",
+                        "\"'=HYPERLINK(\"\"http://evil.example\"\",\"\"x\"\")\"",
+                        "\"'=HYPERLINK(\"\"http://evil.example\"\",\"\"x\"\")\""},
+        QuotingCase{"+1+1", "\"'+1+1\"", "\"'+1+1\""}, //
+        QuotingCase{"-1+cmd|' /C calc'!A0", "\"'-1+cmd|' /C calc'!A0\"", "\"'-1+cmd|' /C calc'!A0\""},
+        QuotingCase{"@SUM(A1)", "\"'@SUM(A1)\"", "\"'@SUM(A1)\""}, //
+        QuotingCase{"\t=1", "\"'\t=1\"", "\"'\t=1\""}, //
+        QuotingCase{"\r=1", "\"'\r=1\"", "\"'\r=1\""}, //
+        QuotingCase{"-", "\"'-\"", "\"'-\""}, //
+        QuotingCase{"-1.", "\"'-1.\"", "\"'-1.\""}, //
+        // Plain numbers run nothing and stay numbers; a sign inside a value is no formula.
+        QuotingCase{"-5", "-5", "-5"}, //
+        QuotingCase{"-2.5", "-2.5", "-2.5"}, //
+        QuotingCase{"+3", "+3", "+3"}, //
+        QuotingCase{"250", "250", "250"}, //
+        QuotingCase{"a=b", "a=b", "a=b"}, //
+        QuotingCase{"bakery -closed", "bakery -closed", "bakery -closed"}));

@@ -162,3 +162,30 @@ TEST_F(LinkList, ARightClickSelectsOnlyWhereAllowed)
     rightClick(2);
     EXPECT_EQ(list.SelectedRow(), 1);
 }
+
+// The first column takes the width the others leave, never less than its own: a wide window
+// shows long addresses whole instead of blank space beside them.
+TEST_F(LinkList, TheFirstColumnTakesTheFreeWidth)
+{
+    QHeaderView& header = *list.header();
+    const auto othersAndFirst = [&] { return header.sectionSize(1) + header.sectionSize(0); };
+    list.resize(900, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(othersAndFirst(), list.viewport()->width());
+    EXPECT_GT(header.sectionSize(0), 600);
+
+    // Narrower than its own width: the first column keeps it and the list scrolls.
+    list.resize(250, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header.sectionSize(0), 300);
+
+    // A wider Hits column takes its width from the first; the user's own first width holds.
+    list.resize(900, 300);
+    QCoreApplication::processEvents();
+    header.resizeSection(1, 200);
+    EXPECT_EQ(othersAndFirst(), list.viewport()->width());
+    header.resizeSection(0, 800);
+    list.resize(700, 300);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header.sectionSize(0), 800);
+}
