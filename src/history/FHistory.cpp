@@ -232,7 +232,7 @@ bool TfrmHistory::LoadHistory()
     const std::int64_t now = context_.clock();
     const HourSpan span = RequestSpan(range, now, context_.zone);
     SetLoading(true);
-    const HistoryReply reply = RequestHistory(*context_.http, context_.siteUrl, PageCodesField(pages_), span);
+    const HistoryReply reply = RequestHistory(*context_.http, context_.site, PageCodesField(pages_), span);
     SetLoading(false);
     if (closing_)
         return false;
@@ -257,7 +257,7 @@ bool TfrmHistory::LoadHistory()
 void TfrmHistory::LoadRobots()
 {
     SetLoading(true);
-    const HistoryReply reply = RequestHistory(*context_.http, context_.siteUrl, counter::kRobots, hours_.span);
+    const HistoryReply reply = RequestHistory(*context_.http, context_.site, counter::kRobots, hours_.span);
     SetLoading(false);
     if (closing_)
         return;

@@ -16,10 +16,10 @@ std::string PageCodesField(const std::vector<HistoryPage>& pages)
 }
 
 HistoryReply RequestHistory(
-    net::HttpClient& client, const std::string& siteUrl, const std::string& pageCodes, HourSpan span)
+    net::HttpClient& client, const counter::Site& site, const std::string& pageCodes, HourSpan span)
 {
     using namespace counter::field;
-    const std::optional<std::string> answer = counter::PostActionAnswer(client, siteUrl, counter::Action::History,
+    const std::optional<std::string> answer = counter::PostActionAnswer(client, site, counter::Action::History,
         {{kPageCodes, pageCodes}, {kFromHour, std::to_string(span.fromHour)}, {kToHour, std::to_string(span.toHour)}});
     if (!answer)
         return {};

@@ -3,6 +3,7 @@
 // Asking the counter for its hourly history: action 5 with the page codes, the first and the
 // last hour.
 
+#include "counter/CounterSite.h"
 #include "history/HistoryAnswer.h"
 #include "net/HttpClient.h"
 
@@ -30,4 +31,4 @@ struct HistoryReply {
 };
 
 HistoryReply RequestHistory(
-    net::HttpClient& client, const std::string& siteUrl, const std::string& pageCodes, HourSpan span);
+    net::HttpClient& client, const counter::Site& site, const std::string& pageCodes, HourSpan span);

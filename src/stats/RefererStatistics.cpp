@@ -10,7 +10,7 @@ bool TStatisticsPanel::LoadReferers(int queryType, int refererType, const std::s
 {
     return LoadList(
         [&] {
-            return RequestReferers(context_.http, SiteUrl(), {queryType, refererType, pageCode});
+            return RequestReferers(context_.http, Counter(), {queryType, refererType, pageCode});
         },
         *lvwReferers, *lblRefersHits);
 }
