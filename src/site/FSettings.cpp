@@ -137,7 +137,7 @@ ServerSettings TfrmSettings::Typed() const
 std::string TfrmSettings::Refusal(const ServerSettings& typed) const
 {
     // An empty Site URL is a setting not made yet, not a wrong one.
-    if (!typed.siteUrl.empty() && !IsWebAddress(typed.siteUrl))
+    if (!typed.siteUrl.empty() && !IsSiteAddress(typed.siteUrl))
         return kSiteUrlNotWebText;
     if (LooksLikeWebAddress(typed.hostname))
         return kMySqlHostIsWebText;

@@ -2,6 +2,8 @@
 
 #include "site/ServerSettings.h"
 
+#include "site/SiteUrlEdit.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -12,7 +14,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class TMessageBox;
-class TSiteUrlEdit;
+
 
 namespace net {
 class HttpClient;

@@ -9,7 +9,7 @@
 
 std::string CheckCounterFolder(net::HttpClient& client, const counter::Site& site)
 {
-    if (!IsWebAddress(site.url))
+    if (!IsSiteAddress(site.url))
         return kSiteUrlNotWebText;
     const std::string actions = site.url + "/" + counter::kActionsScript;
     const std::optional<std::string> check = counter::PostActionAnswer(client, site, counter::Action::Check);

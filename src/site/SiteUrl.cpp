@@ -48,7 +48,7 @@ bool IsIpAddress(std::string_view host)
 
 } // namespace
 
-bool IsWebAddress(std::string_view url)
+bool IsSiteAddress(std::string_view url)
 {
     const Authority authority = AuthorityOf(url);
     if (!EqualsIgnoringCase(authority.scheme, "http") && !EqualsIgnoringCase(authority.scheme, "https"))

@@ -11,7 +11,7 @@
 #include <vector>
 
 // True for "http://" or "https://" (either letter case) followed by a host.
-bool IsWebAddress(std::string_view url);
+bool IsSiteAddress(std::string_view url);
 
 // Where the password of "scheme://name:password@host/..." lies: its first byte and its length.
 // Nothing when the address carries none (no "@" before the path, or nothing after the ":").
