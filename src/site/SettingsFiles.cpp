@@ -91,7 +91,9 @@ std::string WriteServerSettingsText(const std::string& existingText, const Serve
 {
     std::string text = existingText;
     for (const auto& [key, field] : Keys())
-        text = WriteIniValue(text, kSection, key, settings.*field);
+        // A file of an earlier version gets no empty key line.
+        if (field != &ServerSettings::key || !settings.key.empty())
+            text = WriteIniValue(text, kSection, key, settings.*field);
     return text;
 }
 

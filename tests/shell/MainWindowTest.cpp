@@ -9,6 +9,7 @@
 #include "site/FPrepare.h"
 #include "site/FSettings.h"
 #include "site/SettingsFiles.h"
+#include "site/SiteUrl.h"
 #include "stats/StatisticsPanel.h"
 #include "support/AppContextBuilder.h"
 #include "support/FakeLauncher.h"
@@ -18,6 +19,7 @@
 #include "support/TempDir.h"
 #include "support/TestMain.h"
 #include "ui/LinkListView.h"
+#include "ui/MessageBox.h"
 #include "ui/StatusBar.h"
 
 #include <QCheckBox>
@@ -324,6 +326,73 @@ TEST(SettingsWindow, HasNoCloseBoxAndTabsThroughTheEditsThenTheButtons)
     window.btnCancel->click();
     EXPECT_EQ(settings.hostname, "b");
     EXPECT_EQ(window.result(), QDialog::Rejected);
+}
+
+// What a newcomer meets: grey examples, hidden passwords, a refusal that says what to type,
+// and a key that Ok makes once and New key replaces.
+TEST(SettingsWindow, RefusesWhatCannotWorkHidesPasswordsAndKeepsOrRenewsTheKey)
+{
+    MessageRecorder messages;
+    TMessageBox box(messages.Responder());
+    ServerSettings settings;
+    std::vector<ServerSettings> saved;
+    TfrmSettings window(settings, {.save = [&](const ServerSettings& s) {
+                                       saved.push_back(s);
+                                       return std::string();
+                                   },
+                                      .messages = &box});
+    for (QLineEdit* edit : std::initializer_list<QLineEdit*>{
+             window.edtSite, window.edtHostname, window.edtDatabase, window.edtUsername, window.edtPassword})
+        EXPECT_FALSE(edit->placeholderText().isEmpty()) << edit->objectName().toStdString();
+    EXPECT_EQ(window.edtSite->placeholderText(), "https://example.com/counter-k7q2");
+
+    struct Refused {
+        const char* site;
+        const char* host;
+        const char* said;
+    };
+    for (const Refused& r : {Refused{"example.com/counter", "localhost", kSiteUrlNotWebText},
+             Refused{"ftp://example.com/c", "localhost", kSiteUrlNotWebText},
+             Refused{"https://example.com/c", "https://db.example.com", kMySqlHostIsWebText}}) {
+        window.edtSite->setText(r.site);
+        window.edtHostname->setText(r.host);
+        window.btnOk->click();
+        EXPECT_EQ(window.result(), 0) << r.site;
+        ASSERT_FALSE(messages.shown.empty());
+        EXPECT_EQ(messages.shown.back(), (Message{r.said, MessageKind::Warning, MessageButtons::Ok}));
+    }
+    EXPECT_TRUE(saved.empty());
+
+    window.edtSite->setText("https://me:pw@example.com/c");
+    window.edtPassword->setText("db secret");
+    EXPECT_EQ(window.edtPassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(window.edtSite->text(), QString::fromUtf8("https://me:\xe2\x80\xa2\xe2\x80\xa2@example.com/c"));
+    window.chkShowPasswords->click();
+    EXPECT_EQ(window.edtPassword->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(window.edtSite->text(), "https://me:pw@example.com/c");
+    window.chkShowPasswords->click();
+
+    window.edtHostname->setText("localhost");
+    window.btnOk->click();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(saved[0].siteUrl, "https://me:pw@example.com/c") << "the address, not the dots";
+    EXPECT_TRUE(counter::IsCounterKey(saved[0].key));
+    EXPECT_EQ(settings, saved[0]);
+
+    // Opened again: the key stays, until New key replaces it and says to upload config.php.
+    TfrmSettings again(settings, {.save = [&](const ServerSettings& s) {
+                                      saved.push_back(s);
+                                      return std::string();
+                                  }});
+    EXPECT_TRUE(again.lblKey->text().startsWith("A key is set."));
+    again.btnOk->click();
+    EXPECT_EQ(saved.back().key, saved[0].key);
+    again.btnNewKey->click();
+    EXPECT_TRUE(again.lblKey->text().contains("upload the new config.php"));
+    again.btnOk->click();
+    EXPECT_TRUE(counter::IsCounterKey(saved.back().key));
+    EXPECT_NE(saved.back().key, saved[0].key);
 }
 
 TEST_F(MainWindow, PrepareWebPagesRunsFromTheToolbarAndReportsInTheStatusBar)
