@@ -36,3 +36,8 @@ CREATE TABLE IF NOT EXISTS tallywick_page_hours (
   hits INT UNSIGNED NOT NULL DEFAULT 0,       -- views of the page in the hour
   PRIMARY KEY (page, hour)
 );
+
+CREATE TABLE IF NOT EXISTS tallywick_batches (
+  id BINARY(20) NOT NULL PRIMARY KEY,         -- SHA-1 of a spool batch's name and part: written once
+  written INT UNSIGNED NOT NULL               -- when it was written (Unix time)
+);
