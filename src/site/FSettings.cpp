@@ -196,6 +196,14 @@ void TfrmSettings::btnNewKeyClick()
 {
     key_ = counter::MakeCounterKey();
     ShowKeyState(true);
+    FitHeight(*lblKey);
+}
+
+void TfrmSettings::FitHeight(QLabel& label)
+{
+    // A wrapped sentence may take more lines than the window left it: it grows to show it whole.
+    label.setMinimumHeight(label.heightForWidth(label.width()));
+    adjustSize();
 }
 
 void TfrmSettings::chkShowPasswordsClick()
@@ -232,4 +240,5 @@ void TfrmSettings::btnTestClick()
     } testing(*this);
     lblTest->setText(QStringLiteral("Asking the counter..."));
     lblTest->setText(ToDisplay(CheckCounterFolder(*context_.http, CounterSiteOf(typed))));
+    FitHeight(*lblTest);
 }

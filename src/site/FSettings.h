@@ -76,6 +76,7 @@ private:
     std::string Refusal(const ServerSettings& typed) const;
     void Warn(const std::string& text);
     void ShowKeyState(bool madeHere);
+    void FitHeight(QLabel& label);
 
     ServerSettings& settings_;
     SettingsWindowContext context_;

@@ -11,7 +11,9 @@ std::string CheckCounterFolder(net::HttpClient& client, const counter::Site& sit
 {
     if (!IsSiteAddress(site.url))
         return kSiteUrlNotWebText;
-    const std::string actions = site.url + "/" + counter::kActionsScript;
+    // The sentence may be read over the user's shoulder: no password in it.
+    const std::string shown = SiteUrlWithoutPassword(site.url);
+    const std::string actions = shown + "/" + counter::kActionsScript;
     const std::optional<std::string> check = counter::PostActionAnswer(client, site, counter::Action::Check);
     if (!check)
         return "Nothing answers at " + actions
@@ -26,7 +28,7 @@ std::string CheckCounterFolder(net::HttpClient& client, const counter::Site& sit
         return problem + " (The counter uses the config.php in its folder: the values above reach it once you upload "
                          "the new one.)";
     if (*check != counter::kOk)
-        return site.url + " answers, but not as the counter does: is it the folder you uploaded the counter's "
+        return shown + " answers, but not as the counter does: is it the folder you uploaded the counter's "
                           "scripts into?";
 
     const std::optional<std::string> path = counter::GetMainPathAnswer(client, site);

@@ -71,6 +71,14 @@ std::optional<TextSpan> SiteUrlPasswordSpan(std::string_view url)
     return TextSpan{authority.start + colon + 1, at - colon - 1};
 }
 
+std::string SiteUrlWithoutPassword(std::string_view url)
+{
+    const std::optional<TextSpan> password = SiteUrlPasswordSpan(url);
+    if (!password)
+        return std::string(url);
+    return std::string(url.substr(0, password->start - 1)) + std::string(url.substr(password->start + password->length));
+}
+
 std::vector<std::string> SiteHostsOf(std::string_view url)
 {
     const Authority authority = AuthorityOf(url);

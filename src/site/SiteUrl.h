@@ -20,6 +20,8 @@ struct TextSpan {
     std::size_t length = 0;
 };
 std::optional<TextSpan> SiteUrlPasswordSpan(std::string_view url);
+// The address as a sentence may show it: without the password and the ":" before it.
+std::string SiteUrlWithoutPassword(std::string_view url);
 
 // The hosts the counter takes new pages from: the Site URL's host as a page's address carries
 // it (lower case, no trailing dot, a port only when it is not the scheme's own), and its twin

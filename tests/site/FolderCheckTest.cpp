@@ -58,4 +58,8 @@ TEST(FolderCheck, SaysWhatWorksAndWhatNot)
     }
     net::HttpClient client{[] {}};
     EXPECT_EQ(CheckCounterFolder(client, {"example.com/counter", ""}), kSiteUrlNotWebText);
+    // The sentence names the address without the password in it.
+    const std::string said = CheckCounterFolder(client, {"http://me:s3cret@127.0.0.1:1/c", ""});
+    EXPECT_NE(said.find("http://me@127.0.0.1:1/c/actions.php"), std::string::npos) << said;
+    EXPECT_EQ(said.find("s3cret"), std::string::npos) << said;
 }

@@ -46,8 +46,11 @@ TEST(SiteUrlEdit, APasswordInTheAddressIsShownAsDotsOnlyWhereItStands)
 {
     EXPECT_EQ(MaskSiteUrlPassword("https://me:s3cr\xc3\xa9t@host/c?a=b:c@d"),
         QString::fromUtf8("https://me:\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2\xe2\x80\xa2@host/c?a=b:c@d"));
-    for (const char* url : {"https://me@host/c", "https://me:@host/c", "https://host/c?u=a:b@c", "plain text"})
+    for (const char* url : {"https://me@host/c", "https://me:@host/c", "https://host/c?u=a:b@c", "plain text"}) {
         EXPECT_EQ(MaskSiteUrlPassword(url), url);
+        EXPECT_EQ(SiteUrlWithoutPassword(url), url);
+    }
+    EXPECT_EQ(SiteUrlWithoutPassword("https://me:p@ss@host/c"), "https://me@host/c");
 }
 
 // The user types into the dots as into any edit: the address keeps the hidden characters.
