@@ -97,6 +97,17 @@ function history_request(?string $pageCodes, ?string $fromHour, ?string $toHour)
     return static fn (PDO $pdo): string => history($pdo, $pages, $robots, $from, $to);
 }
 
+/** Action 7: the first and the last hour wanted, at most MAX_HISTORY_HOURS of them. */
+function robot_kinds_request(?string $fromHour, ?string $toHour): ?callable
+{
+    $from = hour($fromHour);
+    $to = hour($toHour);
+    if ($from === null || $to === null || $from > $to || intdiv($to - $from, 3600) >= MAX_HISTORY_HOURS) {
+        return null;
+    }
+    return static fn (PDO $pdo): string => robot_kinds($pdo, $from, $to);
+}
+
 /**
  * The answer to the posted form. Every request first writes what waits in the spool, so that
  * the program sees the views made up to now; the state (action 6) answers even while the
@@ -119,6 +130,7 @@ function answer(): string
         ACTION_REFERERS => referer_request(field(FIELD_QUERY_TYPE), field(FIELD_REFERER_TYPE), field(FIELD_PAGE_CODE)),
         ACTION_HISTORY => history_request(field(FIELD_PAGE_CODES), field(FIELD_FROM_HOUR), field(FIELD_TO_HOUR)),
         ACTION_STATE => static fn (PDO $pdo): string => counter_state($pdo, ''),
+        ACTION_ROBOT_KINDS => robot_kinds_request(field(FIELD_FROM_HOUR), field(FIELD_TO_HOUR)),
         default => null,
     };
     if ($request === null) {

@@ -170,13 +170,14 @@ function delete_pages(PDO $pdo, ?array $pageIds): void
                 // Emptying a whole table is quick in SQLite: its pages are handed back at once.
                 $pdo->prepare('DELETE FROM tallywick_page_hours')->execute();
                 $pdo->prepare('DELETE FROM tallywick_hours')->execute();
+                $pdo->prepare('DELETE FROM tallywick_robot_hours')->execute();
                 $pdo->commit();
                 return;
             }
             $pdo->commit();
             // Millions of hours take MySQL longer to delete one by one than the program waits:
             // emptied at once where the user may, row by row where not. They belong to no page now.
-            foreach (['tallywick_page_hours', 'tallywick_hours'] as $table) {
+            foreach (['tallywick_page_hours', 'tallywick_hours', 'tallywick_robot_hours'] as $table) {
                 try {
                     $pdo->exec("TRUNCATE TABLE $table");
                 } catch (\PDOException) {
@@ -256,5 +257,22 @@ function history(PDO $pdo, ?array $pageIds, bool $robots, int $from, int $to): s
             }
         }
         return list_answer($records);
+    });
+}
+
+/**
+ * Action 7: one record "kind","hits" for each kind of robot with views from $from to $to,
+ * most views first. Views of robots from before their kinds were kept are in the robots'
+ * hours of action 5 only.
+ */
+function robot_kinds(PDO $pdo, int $from, int $to): string
+{
+    return with_counter_tables($pdo, static function (PDO $pdo) use ($from, $to): string {
+        $rows = $pdo->prepare(
+            'SELECT kind, SUM(hits) FROM tallywick_robot_hours WHERE hour >= ? AND hour <= ?
+             GROUP BY kind HAVING SUM(hits) > 0 ORDER BY SUM(hits) DESC, kind'
+        );
+        $rows->execute([$from, $to]);
+        return rows_answer($rows);
     });
 }

@@ -21,6 +21,7 @@ const ACTION_REFERERS = '4'; // FIELD_QUERY_TYPE, FIELD_REFERER_TYPE, FIELD_PAGE
 const ACTION_HISTORY = '5'; // FIELD_PAGE_CODES, FIELD_FROM_HOUR, FIELD_TO_HOUR: HISTORY_COLUMNS
 const ACTION_STATE = '6'; // what waits and what was lost: one record of STATE_COLUMNS, also while
                           // the database fails
+const ACTION_ROBOT_KINDS = '7'; // FIELD_FROM_HOUR, FIELD_TO_HOUR: ROBOT_KIND_COLUMNS
 
 // ---------------------------------------------------------------------------------------
 // Fields and their fixed values
@@ -57,6 +58,9 @@ const PAGE_COLUMNS = ['code', 'url', 'hits']; // ordered by code
 const REFERER_COLUMNS = ['code', 'domain', 'keyword', 'type', 'hits']; // most hits first; grouped
                                                                        // records carry their lowest code
 const HISTORY_COLUMNS = ['hour', 'hits']; // hours with hits only, ascending
+const ROBOT_KIND_COLUMNS = ['kind', 'hits']; // the robots' views of the hours asked by kind, most
+                                             // first; kinds without views left out. The kinds
+                                             // are the words of ROBOT_KINDS (robots.php).
 
 // The counter's state. Times are Unix seconds; a time or word that does not apply is empty.
 // Columns may be added at the end; a reader takes the ones it knows.

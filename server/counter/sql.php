@@ -47,6 +47,11 @@ function schema(PDO $pdo): array
             'CREATE TABLE IF NOT EXISTS tallywick_batches (
                 id BLOB NOT NULL PRIMARY KEY,
                 written INTEGER NOT NULL) WITHOUT ROWID',
+            'CREATE TABLE IF NOT EXISTS tallywick_robot_hours (
+                hour INTEGER NOT NULL,
+                kind TEXT NOT NULL,
+                hits INTEGER NOT NULL DEFAULT 0,
+                PRIMARY KEY (hour, kind)) WITHOUT ROWID',
         ];
     }
     return [
@@ -79,6 +84,11 @@ function schema(PDO $pdo): array
         'CREATE TABLE IF NOT EXISTS tallywick_batches (
             id BINARY(20) NOT NULL PRIMARY KEY,
             written INT UNSIGNED NOT NULL)',
+        'CREATE TABLE IF NOT EXISTS tallywick_robot_hours (
+            hour INT UNSIGNED NOT NULL,
+            kind VARBINARY(16) NOT NULL,
+            hits INT UNSIGNED NOT NULL DEFAULT 0,
+            PRIMARY KEY (hour, kind))',
     ];
 }
 

@@ -13,6 +13,7 @@ namespace Tallywick\Counter;
 use PDO;
 
 require_once __DIR__ . '/counterdb.php';
+require_once __DIR__ . '/robots.php';
 
 // New records an hour: past these, views of known pages and known referers still count,
 // while a flood of made-up addresses neither grows the lists nor plants links in them. A
@@ -38,7 +39,9 @@ function add_up_views(iterable $views): array
     foreach ($views as $view) {
         $hour = intdiv($view['time'], 3600) * 3600;
         if ($view['robot'] !== '') {
-            $sums['robots'][$hour][$view['robot']] = ($sums['robots'][$hour][$view['robot']] ?? 0) + 1;
+            // A kind this version does not know (a spool line of another version) is "other".
+            $kind = in_array($view['robot'], ROBOT_KINDS, true) ? $view['robot'] : 'other';
+            $sums['robots'][$hour][$kind] = ($sums['robots'][$hour][$kind] ?? 0) + 1;
             continue;
         }
         $page = &$sums['pages'][$view['url']];
@@ -129,8 +132,12 @@ function write_sums(PDO $pdo, array $sums): void
     }
     add_rows($pdo, 'tallywick_page_hours', ['page', 'hour', 'hits'], ['page', 'hour'], ['hits'], $pageHours);
 
+    $robotRows = [];
     foreach ($sums['robots'] as $hour => $kinds) {
         $site[$hour]['robots'] = array_sum($kinds);
+        foreach ($kinds as $kind => $views) {
+            $robotRows[] = [$hour, $kind, $views];
+        }
     }
     ksort($site, SORT_NUMERIC);
     $siteRows = [];
@@ -140,6 +147,8 @@ function write_sums(PDO $pdo, array $sums): void
     }
     add_rows($pdo, 'tallywick_hours', ['hour', 'hits', 'robots', 'newpages', 'newreferers'], ['hour'],
         ['hits', 'robots', 'newpages', 'newreferers'], $siteRows);
+    usort($robotRows, static fn (array $a, array $b): int => [$a[0], $a[1]] <=> [$b[0], $b[1]]);
+    add_rows($pdo, 'tallywick_robot_hours', ['hour', 'kind', 'hits'], ['hour', 'kind'], ['hits'], $robotRows);
 }
 
 /**

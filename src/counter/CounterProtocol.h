@@ -25,6 +25,7 @@ enum class Action {
     PageList = 3, // every page with its hits: PageRecord
     Referers = 4, // "querytype", "reftype", "pagecod": RefererRecord
     History = 5, // "pagecods", "fromhour", "tohour": HourRecord
+    RobotKinds = 7, // "fromhour", "tohour": RobotKindRecord; an older counter answers without "OK"
 };
 
 namespace field {
@@ -84,6 +85,8 @@ enum class PageRecord { Code, Url, Hits, ValueCount };
 enum class RefererRecord { Code, Domain, Keyword, Type, Hits, ValueCount };
 // The values of an action 5 record: an hour with hits.
 enum class HourRecord { Hour, Hits, ValueCount };
+// The values of an action 7 record: a kind of robot and its views in the hours asked.
+enum class RobotKindRecord { Kind, Hits, ValueCount };
 
 // The place of a record's value, for indexing the fields of a split record.
 template <class Record> constexpr std::size_t At(Record value)

@@ -104,8 +104,15 @@ const std::vector<const char*> kBrowsers = {
     "Mozilla/5.0 (iPhone; CPU iPhone OS 17_1 like Mac OS X) AppleWebKit/605.1.15 Version/17.1 Mobile/15E148",
 };
 
+// Robots of every kind the counter tells apart, about as often as a small site sees them.
 const std::vector<const char*> kRobots = {"Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)",
-    "Mozilla/5.0 (compatible; bingbot/2.0; +http://www.bing.com/bingbot.htm)"};
+    "Mozilla/5.0 (compatible; bingbot/2.0; +http://www.bing.com/bingbot.htm)",
+    "Mozilla/5.0+(compatible; UptimeRobot/2.0; http://www.uptimerobot.com/)",
+    "Mozilla/5.0+(compatible; UptimeRobot/2.0; http://www.uptimerobot.com/)",
+    "Mozilla/5.0 AppleWebKit/537.36 (KHTML, like Gecko; compatible; GPTBot/1.2; +https://openai.com/gptbot)",
+    "Mozilla/5.0 (compatible; AhrefsBot/7.0; +http://ahrefs.com/robot/)",
+    "Slackbot-LinkExpanding 1.0 (+https://api.slack.com/robots)",
+    "facebookexternalhit/1.1 (+http://www.facebook.com/externalhit_uatext.php)", "curl/8.5.0"};
 
 std::string UrlEncoded(const std::string& text)
 {
@@ -184,6 +191,16 @@ VisitCount SendVisits(int port)
             headers.emplace_back("Referer", referer);
         ++count.sent;
         if (serverkit::Visit(port, target, headers).status != 200)
+            ++count.failed;
+    }
+    // Robots come on their own as well, a quarter of all requests as on a small site.
+    for (int visit = 0; visit < 120; ++visit) {
+        const SamplePage& page = kPages[pick(kPages.size())];
+        ++count.sent;
+        ++count.robots;
+        if (serverkit::Visit(port, std::string("/") + page.path, {{"User-Agent", kRobots[pick(kRobots.size())]}})
+                .status
+            != 200)
             ++count.failed;
     }
     return count;
