@@ -272,7 +272,7 @@ void TfrmHistory::LoadRobots()
                 std::min(hours_.span.toHour, FirstHourFrom(bars.bounds.back()) - kSecondsPerHour)};
             if (IsValidSpan(span)) {
                 SetLoading(true);
-                const RobotKindsReply kinds = RequestRobotKinds(*context_.http, context_.siteUrl, span);
+                const RobotKindsReply kinds = RequestRobotKinds(*context_.http, context_.site, span);
                 SetLoading(false);
                 if (closing_)
                     return;
