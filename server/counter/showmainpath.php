@@ -9,11 +9,14 @@ header('Content-Type: text/plain');
 header('Cache-Control: no-store');
 
 // With a key, only the owner's program learns where the counter lies on the server's disk.
-require_once __DIR__ . '/gate.php';
-$refusal = \Tallywick\Counter\gate_refusal('showmainpath.php', $_GET, time());
-if ($refusal !== null) {
-    echo $refusal;
-    exit;
+// A folder without config.php holds no key to check against.
+if (is_file(__DIR__ . '/config.php')) {
+    require_once __DIR__ . '/gate.php';
+    $refusal = \Tallywick\Counter\gate_refusal('showmainpath.php', $_GET, time());
+    if ($refusal !== null) {
+        echo $refusal;
+        exit;
+    }
 }
 
 $path = realpath(__DIR__ . '/count.php');

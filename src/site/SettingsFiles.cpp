@@ -113,8 +113,8 @@ std::string MakeConfigPhp(const ServerSettings& settings)
         + PhpQuoted(settings.password)
         + ";\r\n"
           "?>\r\n";
-    // PHP swallows the line break right behind "?>"; anything else out there would be printed,
-    // so the line opens a block of its own and never closes it.
+    // A block of its own, closed like the first: PHP swallows the line break right behind "?>",
+    // and lines an owner adds by hand below ("<?php $secondhostname = ...;") still parse.
     std::string extra;
     if (!settings.key.empty())
         extra += " $counterkey = " + PhpQuoted(settings.key) + ";";
@@ -126,7 +126,7 @@ std::string MakeConfigPhp(const ServerSettings& settings)
         extra += "];";
     }
     if (!extra.empty())
-        config += "<?php" + extra + "\r\n";
+        config += "<?php" + extra + " ?>\r\n";
     return config;
 }
 

@@ -70,7 +70,8 @@ TEST(ConfigPhp, ASeventhLineCarriesTheKeyAndTheHostsAndPrintsNothing)
         ServerSettings settings = kSettings;
         settings.siteUrl = c.siteUrl;
         settings.key = c.key;
-        WriteWholeFile(folder.File("config.php"), MakeConfigPhp(settings));
+        // As an owner adds a line by hand, the way the README shows.
+        WriteWholeFile(folder.File("config.php"), MakeConfigPhp(settings) + "<?php $extra = 1;\r\n");
         const std::string command = "php -r 'ob_start(); include \"" + folder.File("config.php")
             + "\"; $out = ob_get_clean(); echo $out, \"[\", $counterkey ?? \"null\", \"][\", "
               "isset($counterhosts) ? implode(\" \", $counterhosts) : \"null\", \"]\", $password;' 2>&1";
