@@ -6,6 +6,7 @@
 // (build/bin/) are never touched.
 
 #include "net/HttpClient.h"
+#include "net/Requests.h"
 #include "servers/CounterSite.h"
 #include "servers/ServerProcesses.h"
 #include "site/SettingsFiles.h"
@@ -259,6 +260,9 @@ int RunDemo()
               << std::endl;
     if (visits.failed > 0)
         std::cout << "  " << visits.failed << " visits failed; see " << (demo / "php.log").string() << std::endl;
+    // The visits wait in the counter's spool until a view or a request writes them: a check
+    // writes them now, so that every sample page is listed when its history is written.
+    net::PostForm(http, net::FormProfile::UserServer, settings.siteUrl, "actions.php", {{"action", "1"}});
     // Views cannot be sent into the past: the history before this hour goes straight into the database.
     const fs::path seedLog = demo / "history.log";
     if (serverkit::RunProgram({*php, std::string(TALLYWICK_DEMO_SCRIPTS) + "/seed-history.php", counter.string()},
