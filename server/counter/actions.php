@@ -10,6 +10,7 @@ use PDO;
 
 ini_set('display_errors', '0');
 ob_start();
+require_once __DIR__ . '/gate.php';
 require_once __DIR__ . '/answers.php';
 
 /** A field of the posted form, or null when it is missing or not a plain text. */
@@ -114,6 +115,11 @@ function robot_kinds_request(?string $fromHour, ?string $toHour): ?callable
  */
 function answer(): string
 {
+    // The signature first: a request the owner did not make reads nothing and changes nothing.
+    $refusal = gate_refusal('actions.php', $_POST, time());
+    if ($refusal !== null) {
+        return $refusal;
+    }
     // Every field is checked before the database is opened, so a bad request touches nothing.
     $action = field(FIELD_ACTION);
     $request = match ($action) {

@@ -10,8 +10,8 @@ namespace Tallywick;
 use PDO;
 
 /**
- * The four settings of config.php in $folder, or null when the file is missing or sets
- * no host. Whatever the file prints is thrown away.
+ * The four settings of config.php in $folder, with the counter's key and hosts, or null when
+ * the file is missing or sets no host. Whatever the file prints is thrown away.
  */
 function read_config(string $folder): ?array
 {
@@ -19,7 +19,7 @@ function read_config(string $folder): ?array
     if (!is_file($file)) {
         return null;
     }
-    $hostname = $database = $username = $password = null;
+    $hostname = $database = $username = $password = $counterkey = $counterhosts = null;
     ob_start();
     try {
         include $file;
@@ -34,6 +34,10 @@ function read_config(string $folder): ?array
         'database' => is_string($database) ? $database : '',
         'username' => is_string($username) ? $username : '',
         'password' => is_string($password) ? $password : '',
+        // The counter's key; '' for a config.php written before keys.
+        'key' => is_string($counterkey) ? $counterkey : '',
+        // The hosts new pages may come from; null (every host) when the file lists none.
+        'hosts' => is_array($counterhosts) ? array_values(array_filter($counterhosts, 'is_string')) : null,
     ];
 }
 

@@ -35,6 +35,13 @@ const FIELD_PAGE_CODES = 'pagecods'; // page codes joined by ",", HISTORY_SITE o
 const FIELD_FROM_HOUR = 'fromhour'; // the first hour asked, Unix seconds on the hour (UTC)
 const FIELD_TO_HOUR = 'tohour'; // the last hour asked, the same way
 
+// Sent by a program that holds the counter's key, before "end" (in the query of the GET of
+// showmainpath.php): the Unix seconds of its clock, a value used once, and the HMAC-SHA256 of
+// the request keyed by the key (gate.php says over what).
+const FIELD_SIGN_TIME = 'signtime';
+const FIELD_SIGN_NONCE = 'signnonce';
+const FIELD_SIGNATURE = 'signature';
+
 const DELETE_ALL = 'all';
 const GROUP_NONE = '0'; // one record per (domain, keyword) pair
 const GROUP_BY_DOMAIN = '1';
@@ -88,6 +95,14 @@ const WRITE_DENIED = 'DENIED'; // the database user lacks the right to write the
 const DISK_FULL = 'DISKFULL'; // no room left on the disk that holds the database
 const COUNT_FAILED = 'COUNTFAIL'; // the database works now, but views cannot be put into the spool
 const WAITING = 'WAITING'; // the database works now, but views older than the request still wait
+
+// How a counter with a key refuses a request, before it does anything else. None holds "OK".
+const REFUSED_UNSIGNED = 'UNSIGNED'; // no signature: an older program, or anyone without the key
+const REFUSED_WRONG_KEY = 'WRONGKEY'; // a signature made with another key, or over other fields
+const REFUSED_CLOCK_OFF = 'CLOCKOFF'; // followed by " " and the server's clock: the time sent lies
+                                      // more than SIGNED_TIME_WINDOW seconds off it
+const REFUSED_REPLAY = 'REPLAY'; // this one-time value was used already
+const SIGNED_TIME_WINDOW = 600;
 
 // Why views were lost, besides the words above (action 6 only).
 const SPOOL_FULL = 'SPOOLFULL'; // the spool was full: views came faster than they could be written

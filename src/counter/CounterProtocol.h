@@ -41,6 +41,12 @@ inline constexpr const char* kDeleteIds = "deleteids"; // page codes joined by "
 inline constexpr const char* kPageCodes = "pagecods"; // page codes joined by ",", kAllPages or kRobots
 inline constexpr const char* kFromHour = "fromhour"; // Unix seconds, on the hour
 inline constexpr const char* kToHour = "tohour";
+// Sent by a program that holds the counter's key, before "end", in every form and in the query
+// of the GET of kMainPathScript: the Unix seconds of this computer's clock, a value used once,
+// and the HMAC-SHA256 over the request keyed by the key (RequestSigning.h says over what).
+inline constexpr const char* kSignTime = "signtime";
+inline constexpr const char* kSignNonce = "signnonce";
+inline constexpr const char* kSignature = "signature";
 } // namespace field
 
 // "deleteids" and "pagecods" for every page of the site.
@@ -51,6 +57,18 @@ inline constexpr const char* kRobots = "robots";
 // "reftype", and the type flag of a referer record.
 inline constexpr std::string_view kNotAdvertising = "1";
 inline constexpr std::string_view kAdvertising = "2";
+
+// How a counter with a key refuses a request, before it does anything else. None holds "OK".
+namespace refusal {
+inline constexpr std::string_view kUnsigned = "UNSIGNED"; // no signature, or not a multipart form
+inline constexpr std::string_view kWrongKey = "WRONGKEY"; // a signature made with another key
+// Followed by a blank and the server's clock in Unix seconds: the time sent was more than
+// kSignedTimeWindow seconds off it.
+inline constexpr std::string_view kClockOff = "CLOCKOFF";
+inline constexpr std::string_view kReplay = "REPLAY"; // this one-time value was used already
+} // namespace refusal
+// How far the time of a signed request may lie from the counter's clock, either way.
+inline constexpr long long kSignedTimeWindow = 600;
 
 // What every answer that succeeded holds; the list answers end with kEndMarker.
 inline constexpr std::string_view kOk = "OK";

@@ -234,7 +234,7 @@ bool TfrmHistory::LoadHistory()
     const std::int64_t now = context_.clock();
     const HourSpan span = RequestSpan(range, now, context_.zone);
     SetLoading(true);
-    const HistoryReply reply = RequestHistory(*context_.http, context_.siteUrl, PageCodesField(pages_), span);
+    const HistoryReply reply = RequestHistory(*context_.http, context_.site, PageCodesField(pages_), span);
     SetLoading(false);
     if (closing_)
         return false;
@@ -250,7 +250,7 @@ bool TfrmHistory::LoadHistory()
         if (!historyStartAsked_) {
             historyStartAsked_ = true;
             SetLoading(true);
-            historyStart_ = RequestHistoryStart(*context_.http, context_.siteUrl);
+            historyStart_ = RequestHistoryStart(*context_.http, context_.site);
             SetLoading(false);
             if (closing_)
                 return false;
@@ -268,7 +268,7 @@ bool TfrmHistory::LoadHistory()
 void TfrmHistory::LoadRobots()
 {
     SetLoading(true);
-    const HistoryReply reply = RequestHistory(*context_.http, context_.siteUrl, counter::kRobots, hours_.span);
+    const HistoryReply reply = RequestHistory(*context_.http, context_.site, counter::kRobots, hours_.span);
     SetLoading(false);
     if (closing_)
         return;
@@ -282,7 +282,7 @@ void TfrmHistory::LoadRobots()
                 std::min(hours_.span.toHour, FirstHourFrom(bars.bounds.back()) - kSecondsPerHour)};
             if (IsValidSpan(span)) {
                 SetLoading(true);
-                const RobotKindsReply kinds = RequestRobotKinds(*context_.http, context_.siteUrl, span);
+                const RobotKindsReply kinds = RequestRobotKinds(*context_.http, context_.site, span);
                 SetLoading(false);
                 if (closing_)
                     return;

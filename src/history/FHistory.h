@@ -36,7 +36,7 @@ inline constexpr const char* kNoHitsText = "No hits in this period.";
 // box, the save dialog, the clock and the time zone.
 struct HistoryContext {
     net::HttpClient* http = nullptr;
-    std::string siteUrl;
+    counter::Site site; // the counter asked, and the key that signs the request
     TMessageBox* messages = nullptr;
     SaveFileChooser chooseSaveFile;
     std::function<std::int64_t()> clock; // seconds since the epoch

@@ -19,10 +19,10 @@ std::string PageCodesField(const std::vector<HistoryPage>& pages)
 }
 
 HistoryReply RequestHistory(
-    net::HttpClient& client, const std::string& siteUrl, const std::string& pageCodes, HourSpan span)
+    net::HttpClient& client, const counter::Site& site, const std::string& pageCodes, HourSpan span)
 {
     using namespace counter::field;
-    const std::optional<std::string> answer = counter::PostActionAnswer(client, siteUrl, counter::Action::History,
+    const std::optional<std::string> answer = counter::PostActionAnswer(client, site, counter::Action::History,
         {{kPageCodes, pageCodes}, {kFromHour, std::to_string(span.fromHour)}, {kToHour, std::to_string(span.toHour)}});
     if (!answer)
         return {};
@@ -59,8 +59,8 @@ std::optional<std::int64_t> ReadHistoryStart(std::string_view answer)
     return hour;
 }
 
-std::optional<std::int64_t> RequestHistoryStart(net::HttpClient& client, const std::string& siteUrl)
+std::optional<std::int64_t> RequestHistoryStart(net::HttpClient& client, const counter::Site& site)
 {
-    const std::optional<std::string> answer = counter::PostActionAnswer(client, siteUrl, counter::Action::State);
+    const std::optional<std::string> answer = counter::PostActionAnswer(client, site, counter::Action::State);
     return answer ? ReadHistoryStart(*answer) : std::nullopt;
 }

@@ -3,6 +3,7 @@
 // Asking the counter for its hourly history: action 5 with the page codes, the first and the
 // last hour.
 
+#include "counter/CounterSite.h"
 #include "history/HistoryAnswer.h"
 #include "net/HttpClient.h"
 
@@ -32,10 +33,10 @@ struct HistoryReply {
 };
 
 HistoryReply RequestHistory(
-    net::HttpClient& client, const std::string& siteUrl, const std::string& pageCodes, HourSpan span);
+    net::HttpClient& client, const counter::Site& site, const std::string& pageCodes, HourSpan span);
 
 // When the counter's hits over time begin, as its state record says: the first hour with hits,
 // Unix seconds. Nothing when the counter does not say (an older one does not know the request),
 // has no hits yet, or cannot be asked.
-std::optional<std::int64_t> RequestHistoryStart(net::HttpClient& client, const std::string& siteUrl);
+std::optional<std::int64_t> RequestHistoryStart(net::HttpClient& client, const counter::Site& site);
 std::optional<std::int64_t> ReadHistoryStart(std::string_view answer);

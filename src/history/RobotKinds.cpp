@@ -79,10 +79,10 @@ std::optional<std::vector<RobotKind>> ReadRobotKindsAnswer(std::string_view answ
     return kinds;
 }
 
-RobotKindsReply RequestRobotKinds(net::HttpClient& client, const std::string& siteUrl, HourSpan span)
+RobotKindsReply RequestRobotKinds(net::HttpClient& client, const counter::Site& site, HourSpan span)
 {
     using namespace counter::field;
-    const std::optional<std::string> answer = counter::PostActionAnswer(client, siteUrl, counter::Action::RobotKinds,
+    const std::optional<std::string> answer = counter::PostActionAnswer(client, site, counter::Action::RobotKinds,
         {{kFromHour, std::to_string(span.fromHour)}, {kToHour, std::to_string(span.toHour)}});
     if (!answer)
         return {};

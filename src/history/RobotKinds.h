@@ -4,6 +4,7 @@
 // and the rest, and the sentence the History window shows of them. A counter of an earlier
 // version keeps no kinds and answers without "OK".
 
+#include "counter/CounterSite.h"
 #include "history/HistoryAnswer.h"
 #include "net/HttpClient.h"
 
@@ -37,7 +38,7 @@ struct RobotKindsReply {
     std::vector<RobotKind> kinds;
 };
 
-RobotKindsReply RequestRobotKinds(net::HttpClient& client, const std::string& siteUrl, HourSpan span);
+RobotKindsReply RequestRobotKinds(net::HttpClient& client, const counter::Site& site, HourSpan span);
 
 // "1,240 robots: 610 search engines, 402 monitors, 228 kept without a kind". `robots` is the
 // robots' total of the same hours; what the kinds leave of it came before the counter kept

@@ -475,11 +475,14 @@ void TfrmMain::Timer1Timer()
 
 void TfrmMain::btnSimpleClick()
 {
-    TfrmSettings window(ServerSettings, this);
-    if (ShowModal(window) == QDialog::Accepted) {
-        SaveServerSettings();
+    // The window saves before it closes, so a file that cannot be written keeps it open.
+    TfrmSettings window(ServerSettings,
+        {.save = [this](const ::ServerSettings& settings) { return SaveServerSettings(settings); },
+            .messages = &msgMain,
+            .http = &IdHTTP1},
+        this);
+    if (ShowModal(window) == QDialog::Accepted)
         watching_->SitesChanged();
-    }
 }
 
 void TfrmMain::LoadServerSettings()
@@ -488,14 +491,14 @@ void TfrmMain::LoadServerSettings()
         ServerSettings = *settings;
 }
 
-void TfrmMain::SaveServerSettings()
+std::string TfrmMain::SaveServerSettings(const ::ServerSettings& settings)
 {
     // The user's own folder may not exist yet; the program's folder is never made.
     if (SettingsDirectory() != context_.programDirectory) {
         std::error_code error;
         std::filesystem::create_directories(SettingsDirectory(), error);
     }
-    SaveServerSettingsFiles(SettingsDirectory(), ServerSettings);
+    return SaveServerSettingsFiles(SettingsDirectory(), settings);
 }
 
 const std::string& TfrmMain::SettingsDirectory() const

@@ -92,7 +92,9 @@ public:
     void LoadBranding();
 
     void LoadServerSettings();
-    void SaveServerSettings();
+    // Writes hsettings.dat and config.php from these settings: an empty text, or one plain
+    // sentence that says what failed (the old files are then as they were).
+    std::string SaveServerSettings(const ::ServerSettings& settings);
     // Where hsettings.dat and config.php are read and written.
     const std::string& SettingsDirectory() const;
 

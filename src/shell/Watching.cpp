@@ -111,7 +111,8 @@ void TWatching::Stop()
 void TWatching::SitesChanged()
 {
     const ServerSettings& server = context_.settings();
-    const watch::WatchedSite site{.id = kSiteId, .name = watch::SiteNameOf(server.siteUrl), .siteUrl = server.siteUrl};
+    const watch::WatchedSite site{
+        .id = kSiteId, .name = watch::SiteNameOf(server.siteUrl), .siteUrl = server.siteUrl, .key = server.key};
     const watch::SiteEntry entry = watch::ReadSiteEntry(watch::ReadWatchFile(context_.settingsDirectory), kSiteId);
     watcher_->SetSites({{site, entry}});
     // A new address is asked at once rather than at the next interval.

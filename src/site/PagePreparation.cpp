@@ -1,5 +1,6 @@
 #include "site/PagePreparation.h"
 
+#include "counter/CounterErrors.h"
 #include "site/PageStart.h"
 #include "text/TextRoutines.h"
 
@@ -157,7 +158,7 @@ std::string IncludeStatement(const std::string& includePath)
 std::optional<std::string> IncludePathFromAnswer(const std::string& answer)
 {
     const std::string path = answer.substr(0, answer.find_first_of("\r\n"));
-    if (path.empty() || path == kNoIncludePathAnswer || path.find('\'') != std::string::npos
+    if (path.empty() || path == kNoIncludePathAnswer || counter::IsRefusal(path) || path.find('\'') != std::string::npos
         || path.find('\0') != std::string::npos || path.back() == '\\')
         return std::nullopt;
     return path;

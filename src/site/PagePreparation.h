@@ -19,9 +19,10 @@ std::string IncludeStatement(const std::string& includePath);
 
 // The path to use from what showmainpath.php answered, cut at its first CR or LF (scripts
 // often end with a stray newline, and a line break would tear the include line in two).
-// Nothing when the answer is empty, "BADPATH", nothing is left before the break, or the
-// path cannot stand between the line's single quotes (a quote, a NUL byte, a backslash at
-// the end): no page may get a broken include line.
+// Nothing when the answer is empty, "BADPATH", a counter's refusal of an unsigned or wrongly
+// signed request, nothing is left before the break, or the path cannot stand between the
+// line's single quotes (a quote, a NUL byte, a backslash at the end): no page may get a broken
+// include line.
 std::optional<std::string> IncludePathFromAnswer(const std::string& answer);
 
 struct PreparedPage {

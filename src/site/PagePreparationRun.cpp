@@ -1,7 +1,7 @@
 #include "site/PagePreparationRun.h"
 
-#include "counter/CounterProtocol.h"
-#include "net/Requests.h"
+#include "counter/CounterErrors.h"
+#include "counter/CounterRequests.h"
 #include "site/FPrepare.h"
 #include "site/PageFile.h"
 #include "site/PagePreparation.h"
@@ -92,10 +92,7 @@ TPagePreparation::TPagePreparation(PreparationContext context)
 
 std::string TPagePreparation::GetIncludePath()
 {
-    std::string body;
-    if (!net::HttpGetText(client_, settings_().siteUrl + "/" + counter::kMainPathScript, body))
-        return {};
-    return body;
+    return counter::GetMainPathAnswer(client_, CounterSiteOf(settings_())).value_or(std::string());
 }
 
 void TPagePreparation::CollectPageFiles(const std::string& folder, bool subFolders, std::vector<std::string>& pageFiles)
@@ -112,9 +109,13 @@ void TPagePreparation::Run(std::vector<std::string>& pageFiles)
     Running running(running_);
 
     pageFiles.clear();
-    const std::optional<std::string> includePath = IncludePathFromAnswer(GetIncludePath());
+    const std::string answer = GetIncludePath();
+    const std::optional<std::string> includePath = IncludePathFromAnswer(answer);
     if (!includePath) {
-        messages_.Show("There is a problem to get the Code to Insert, please verify your settings.",
+        // A counter that refused says why, and what to do about it.
+        const std::string refusal = counter::IsRefusal(answer) ? counter::CounterErrorText(answer) : std::string();
+        messages_.Show("There is a problem to get the Code to Insert, please verify your settings."
+                + (refusal.empty() ? std::string() : "\n\n" + refusal),
             MessageKind::Information, MessageButtons::Ok);
         return;
     }

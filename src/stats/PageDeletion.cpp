@@ -39,7 +39,7 @@ std::string TStatisticsPanel::DeleteList() const
 
 bool TStatisticsPanel::DeletePages(const std::string& deleteList)
 {
-    return RequestDeletion(context_.http, SiteUrl(), deleteList);
+    return RequestDeletion(context_.http, Counter(), deleteList);
 }
 
 void TStatisticsPanel::btnDeleteSegClick()

@@ -14,7 +14,7 @@ bool TStatisticsPanel::LoadReferers(int queryType, int refererType, const std::s
     referersAsked_ = ReferersOf{{queryType, refererType, pageCode}, UrlOfPage(pageCode)};
     return LoadList(
         [&] {
-            return RequestReferers(context_.http, SiteUrl(), {queryType, refererType, pageCode});
+            return RequestReferers(context_.http, Counter(), {queryType, refererType, pageCode});
         },
         *lvwReferers, *lblRefersHits);
 }

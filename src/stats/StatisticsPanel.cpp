@@ -209,9 +209,9 @@ void TStatisticsPanel::Wire()
         [this] { RunGuarded([this] { ShowReferersCaption(); }); });
 }
 
-const std::string& TStatisticsPanel::SiteUrl() const
+counter::Site TStatisticsPanel::Counter() const
 {
-    return context_.settings().siteUrl;
+    return CounterSiteOf(context_.settings());
 }
 
 bool TStatisticsPanel::LoadList(
@@ -300,7 +300,7 @@ void TStatisticsPanel::ShowHistory(const std::vector<HistoryPage>& pages)
     if (!clock)
         clock = [] { return QDateTime::currentSecsSinceEpoch(); };
     TfrmHistory history(pages,
-        {&context_.http, SiteUrl(), &context_.messages, context_.chooseSaveFile, clock,
+        {&context_.http, Counter(), &context_.messages, context_.chooseSaveFile, clock,
             TimeZoneNamed(context_.timeZone)},
         window());
     if (context_.showModal)

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -135,7 +136,10 @@ private:
     QWidget* BuildPagesBlock();
     QWidget* BuildReferersBlock();
     void Wire();
-    const std::string& SiteUrl() const;
+    // The counter of the site shown, with the key that signs its requests.
+    counter::Site Counter() const;
+    // After the list was read: says in the status bar when anyone could have read it.
+    void TellWhetherOpen(const counter::Site& site);
     // Fetches a list while the status bar says so, and shows what came.
     bool LoadList(
         const std::function<std::optional<StatisticsAnswer>()>& request, TLinkListView& list, QLabel& totalLabel);
@@ -168,4 +172,6 @@ private:
     std::optional<ReferersOf> referersShown_;
     // While the page list is refilled, its lost selection does not empty the referers yet.
     bool refillingPages_ = false;
+    // The counter and key a stranger's check was last refused by.
+    std::optional<counter::Site> closedSite_;
 };

@@ -20,32 +20,32 @@ std::optional<StatisticsAnswer> ReadListAnswer(
 
 } // namespace
 
-CounterCheck CheckCounter(net::HttpClient& client, const std::string& siteUrl)
+CounterCheck CheckCounter(net::HttpClient& client, const counter::Site& site)
 {
-    const std::string answer = counter::PostAction(client, siteUrl, counter::Action::Check);
+    const std::string answer = counter::PostAction(client, site, counter::Action::Check);
     return {.ok = answer == counter::kOk, .problem = counter::CounterErrorText(answer)};
 }
 
-std::optional<StatisticsAnswer> RequestPageList(net::HttpClient& client, const std::string& siteUrl)
+std::optional<StatisticsAnswer> RequestPageList(net::HttpClient& client, const counter::Site& site)
 {
-    return ReadListAnswer(counter::PostActionAnswer(client, siteUrl, counter::Action::PageList), ReadPageListAnswer);
+    return ReadListAnswer(counter::PostActionAnswer(client, site, counter::Action::PageList), ReadPageListAnswer);
 }
 
 std::optional<StatisticsAnswer> RequestReferers(
-    net::HttpClient& client, const std::string& siteUrl, const RefererQuery& query)
+    net::HttpClient& client, const counter::Site& site, const RefererQuery& query)
 {
     using namespace counter::field;
     // The referer type goes in the coding of the answers' type flag: the choice's place plus one.
-    return ReadListAnswer(counter::PostActionAnswer(client, siteUrl, counter::Action::Referers,
+    return ReadListAnswer(counter::PostActionAnswer(client, site, counter::Action::Referers,
                               {{kQueryType, std::to_string(query.queryType)},
                                   {kRefererType, std::to_string(query.refererType + 1)}, {kPageCode, query.pageCode}}),
         ReadRefererAnswer);
 }
 
-bool RequestDeletion(net::HttpClient& client, const std::string& siteUrl, const std::string& deleteList)
+bool RequestDeletion(net::HttpClient& client, const counter::Site& site, const std::string& deleteList)
 {
     return counter::PostAction(
-               client, siteUrl, counter::Action::DeletePages, {{counter::field::kDeleteIds, deleteList}})
+               client, site, counter::Action::DeletePages, {{counter::field::kDeleteIds, deleteList}})
         == counter::kOk;
 }
 

@@ -3,6 +3,7 @@
 // What the statistics ask of a counter, as values: the server check, the two lists and the
 // deletion. Nothing here shows anything; the statistics panel shows what comes back.
 
+#include "counter/CounterSite.h"
 #include "net/HttpClient.h"
 #include "stats/StatisticsAnswer.h"
 
@@ -13,10 +14,11 @@
 
 struct CounterCheck {
     bool ok = false; // the answer was exactly "OK"
-    // What the owner can fix, when the counter answered one of its error words; null otherwise.
-    const char* problem = nullptr;
+    // What the owner can fix, when the counter answered one of its error or refusal words;
+    // empty otherwise.
+    std::string problem;
 };
-CounterCheck CheckCounter(net::HttpClient& client, const std::string& siteUrl);
+CounterCheck CheckCounter(net::HttpClient& client, const counter::Site& site);
 
 // The referers of one page: the positions chosen in the two combo boxes, counted from 0.
 struct RefererQuery {
@@ -28,12 +30,12 @@ struct RefererQuery {
 
 // The answer of a list request, read, when it holds "OK"; nothing when the request failed, the
 // answer held no "OK" or reading it failed.
-std::optional<StatisticsAnswer> RequestPageList(net::HttpClient& client, const std::string& siteUrl);
+std::optional<StatisticsAnswer> RequestPageList(net::HttpClient& client, const counter::Site& site);
 std::optional<StatisticsAnswer> RequestReferers(
-    net::HttpClient& client, const std::string& siteUrl, const RefererQuery& query);
+    net::HttpClient& client, const counter::Site& site, const RefererQuery& query);
 
 // True only when the counter answered exactly "OK".
-bool RequestDeletion(net::HttpClient& client, const std::string& siteUrl, const std::string& deleteList);
+bool RequestDeletion(net::HttpClient& client, const counter::Site& site, const std::string& deleteList);
 // The page codes of the rows to delete, in list order, as "deleteids" takes them: joined by
 // ","; a code goes in without a comma while the list is still empty, so empty codes in front
 // add nothing, and later ones a bare comma.

@@ -203,7 +203,7 @@ void TSiteWatcher::QueueCheckOf(const std::string& siteId)
         Site* site = Find(siteId);
         if (!site)
             return;
-        const std::string url = site->site.siteUrl;
+        const counter::Site url{site->site.siteUrl, site->site.key}; // signed with its key
         std::optional<std::string> answer;
         if (!Request([&] { answer = counter::PostActionAnswer(context_.http, url, counter::Action::Check); }))
             return;

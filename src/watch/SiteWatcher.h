@@ -29,6 +29,7 @@ struct WatchedSite {
     std::string id; // stays the same for the site across runs (today: its settings file's name)
     std::string name; // in the notices
     std::string siteUrl;
+    std::string key = {}; // signs the check, as every request to a counter with a key
 
     bool operator==(const WatchedSite&) const = default;
 };

@@ -115,7 +115,7 @@ CounterAnswer ClassifyCounterAnswer(const std::optional<std::string>& answer)
         return {.kind = CounterAnswer::Kind::NoAnswer};
     if (*answer == counter::kOk)
         return {.kind = CounterAnswer::Kind::Ok};
-    if (counter::CounterErrorText(*answer))
+    if (!counter::CounterErrorText(*answer).empty())
         return {.kind = CounterAnswer::Kind::ErrorWord, .text = *answer};
     return {.kind = CounterAnswer::Kind::Other};
 }

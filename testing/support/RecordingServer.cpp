@@ -256,6 +256,8 @@ void RecordingServer::Handle(const httplib::Request& req, httplib::Response& res
     RecordedRequest record;
     record.method = req.method;
     record.path = req.path;
+    if (const std::size_t mark = req.target.find('?'); mark != std::string::npos)
+        record.query = req.target.substr(mark + 1);
     record.version = req.version;
     record.remotePort = req.remote_port;
     for (const auto& [name, value] : req.headers)

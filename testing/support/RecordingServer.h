@@ -48,6 +48,7 @@ struct FormPart {
 struct RecordedRequest {
     std::string method; // "GET", "POST", ...
     std::string path; // without the query
+    std::string query; // what followed the "?", as sent; empty without one
     std::string version; // "HTTP/1.0" or "HTTP/1.1"
     FieldList headers; // in no particular order; names as sent
     std::vector<FormPart> parts; // multipart bodies only, in body order

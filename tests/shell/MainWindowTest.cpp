@@ -1,6 +1,7 @@
 #include "branding/BannerPanel.h"
 #include "branding/BrandingFile.h"
 #include "branding/LinkPanel.h"
+#include "counter/RequestSigning.h"
 #include "shell/FMain.h"
 #include "shell/MainToolbar.h"
 #include "shell/WelcomePage.h"
@@ -8,6 +9,7 @@
 #include "site/FPrepare.h"
 #include "site/FSettings.h"
 #include "site/SettingsFiles.h"
+#include "site/SiteUrl.h"
 #include "stats/StatisticsPanel.h"
 #include "support/AppContextBuilder.h"
 #include "support/FakeLauncher.h"
@@ -17,8 +19,10 @@
 #include "support/TempDir.h"
 #include "support/TestMain.h"
 #include "ui/LinkListView.h"
+#include "ui/MessageBox.h"
 #include "ui/StatusBar.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -207,19 +211,24 @@ TEST_F(MainWindow, BannerViewsStayCentredWhenTheWindowIsResized)
     }
 }
 
-TEST_F(MainWindow, SettingsOkWritesBothFilesAndALaterStartReadsThemBack)
+TEST_F(MainWindow, SettingsOkWritesBothFilesWithANewKeyAndALaterStartReadsThemBack)
 {
-    const ServerSettings typed{"http://site.example/counter", "db.host", "stats", "owner", "a\"b$c\\d"};
+    ServerSettings typed{"http://site.example/counter", "db.host", "stats", "owner", "a\"b$c\\d"};
     {
         auto window = Open(folder.Path().string());
         answerDialog = TypeSettings(typed, true);
         window->Toolbar().btnSimple->click();
+        ASSERT_TRUE(counter::IsCounterKey(window->ServerSettings.key));
+        typed.key = window->ServerSettings.key;
         EXPECT_EQ(window->ServerSettings, typed);
     }
     EXPECT_EQ(ReadWholeFile(folder.File("hsettings.dat")),
         "[Settings]\r\nswebserver=http://site.example/counter\r\nshostname=db.host\r\nsdatabase=stats\r\n"
-        "susername=owner\r\nspassword=a\"b$c\\d\r\n");
-    EXPECT_NE(ReadWholeFile(folder.File("config.php")).find("  $password=\"a\\\"b\\$c\\\\d\";\r\n"), std::string::npos);
+        "susername=owner\r\nspassword=a\"b$c\\d\r\nscounterkey="
+            + typed.key + "\r\n");
+    const std::string config = ReadWholeFile(folder.File("config.php"));
+    EXPECT_NE(config.find("  $password=\"a\\\"b\\$c\\\\d\";\r\n"), std::string::npos);
+    EXPECT_NE(config.find("$counterkey = \"" + typed.key + "\";"), std::string::npos);
 
     auto later = Open(folder.Path().string());
     EXPECT_EQ(later->ServerSettings, typed);
@@ -234,13 +243,14 @@ TEST_F(MainWindow, AnInstalledCopyKeepsSettingsInTheUsersFolderAndBrandingBeside
     const std::string stray = "[Settings]\r\nswebserver=http://beside.example\r\n";
     WriteWholeFile((program / "hsettings.dat").string(), stray);
 
-    const ServerSettings typed{"http://site.example/counter", "db.host", "stats", "owner", "pw"};
+    ServerSettings typed{"http://site.example/counter", "db.host", "stats", "owner", "pw"};
     {
         auto window = Open(program.string(), user.string());
         EXPECT_EQ(window->windowTitle(), "Counter Pro v2.01");
         EXPECT_EQ(window->ServerSettings, ServerSettings{});
         answerDialog = TypeSettings(typed, true);
         window->Toolbar().btnSimple->click();
+        typed.key = window->ServerSettings.key;
     }
     EXPECT_EQ(ReadServerSettingsText(ReadWholeFile((user / "hsettings.dat").string())), typed);
     EXPECT_EQ(ReadWholeFile((user / "config.php").string()), MakeConfigPhp(typed));
@@ -259,7 +269,7 @@ TEST_F(MainWindow, SettingsWindowOpensCentredAndFilledWithTheCurrentSettings)
     std::vector<QString> shown;
     answerDialog = [&](QDialog& dialog) {
         auto& settings = dynamic_cast<TfrmSettings&>(dialog);
-        for (QLineEdit* edit :
+        for (QLineEdit* edit : std::initializer_list<QLineEdit*>
             {settings.edtSite, settings.edtHostname, settings.edtDatabase, settings.edtUsername, settings.edtPassword})
             shown.push_back(edit->text());
         ExpectCentredOn(QRect(dialog.pos(), dialog.size()), dialog.screen()->availableGeometry());
@@ -287,11 +297,13 @@ TEST_F(MainWindow, SettingsOkKeepsTheBytesOfEveryValueLeftAsItWas)
     };
     window->Toolbar().btnSimple->click();
 
+    const std::string key = window->ServerSettings.key;
     EXPECT_EQ(window->ServerSettings,
-        (ServerSettings{"http://site/c", "caf\xe9", "d\xe9j\xe0", "\xc3\xa9l\xc3\xa8ve", "\x80uro"}));
+        (ServerSettings{"http://site/c", "caf\xe9", "d\xe9j\xe0", "\xc3\xa9l\xc3\xa8ve", "\x80uro", key}));
     EXPECT_EQ(ReadWholeFile(folder.File("hsettings.dat")),
         "[Settings]\r\nswebserver=http://site/c\r\nshostname=caf\xe9\r\nsdatabase=d\xe9j\xe0\r\n"
-        "susername=\xc3\xa9l\xc3\xa8ve\r\nspassword=\x80uro\r\n");
+        "susername=\xc3\xa9l\xc3\xa8ve\r\nspassword=\x80uro\r\nscounterkey="
+            + key + "\r\n");
     const std::string config = ReadWholeFile(folder.File("config.php"));
     EXPECT_NE(config.find("  $hostname=\"caf\xe9\";\r\n"), std::string::npos);
     EXPECT_NE(config.find("  $password=\"\x80uro\";\r\n"), std::string::npos);
@@ -307,18 +319,33 @@ TEST_F(MainWindow, SettingsCancelWritesNothingAndChangesNothing)
     EXPECT_FALSE(std::filesystem::exists(folder.File("config.php")));
 }
 
-TEST_F(MainWindow, SettingsThatCannotBeWrittenReachTheErrorHandlerAndStayInForce)
+TEST_F(MainWindow, SettingsThatCannotBeWrittenSayWhyAndKeepTheWindowOpenWithWhatWasTyped)
 {
-    const std::string missing = folder.File("gone");
-    auto window = Open(missing);
-    answerDialog = TypeSettings({"http://site", "h", "d", "u", "p"}, true);
+    // A folder where hsettings.dat should be, and one whose files may not be written.
+    std::filesystem::create_directories(folder.File("hsettings.dat"));
+    auto window = Open(folder.Path().string());
+    QString siteShownAfterOk;
+    int result = -1;
+    answerDialog = [&](QDialog& dialog) {
+        auto& settings = dynamic_cast<TfrmSettings&>(dialog);
+        settings.edtSite->setText("http://site");
+        settings.btnOk->click();
+        siteShownAfterOk = settings.edtSite->text();
+        result = dialog.result();
+        settings.btnCancel->click();
+        return dialog.result();
+    };
     UnexpectedErrorsSeen().clear();
-    window->show();
-    QTest::mouseClick(window->Toolbar().btnSimple, Qt::LeftButton);
-    ASSERT_EQ(UnexpectedErrorsSeen().size(), 1u);
-    EXPECT_NE(UnexpectedErrorsSeen()[0].find("Unable to write to " + missing + "/hsettings.dat"), std::string::npos);
-    EXPECT_EQ(window->ServerSettings.siteUrl, "http://site");
-    EXPECT_FALSE(std::filesystem::exists(missing));
+    window->Toolbar().btnSimple->click();
+    EXPECT_TRUE(UnexpectedErrorsSeen().empty());
+    EXPECT_EQ(result, 0) << "the window stayed open";
+    EXPECT_EQ(siteShownAfterOk, "http://site");
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_EQ(messages.shown[0].kind, MessageKind::Warning);
+    EXPECT_NE(messages.Texts()[0].find(folder.File("hsettings.dat")), std::string::npos);
+    EXPECT_NE(messages.Texts()[0].find("a folder of that name stands in its place"), std::string::npos);
+    EXPECT_EQ(window->ServerSettings, ServerSettings{});
+    EXPECT_FALSE(std::filesystem::exists(folder.File("config.php")));
 }
 
 TEST(SettingsWindow, HasNoCloseBoxAndTabsThroughTheEditsThenTheButtons)
@@ -327,18 +354,86 @@ TEST(SettingsWindow, HasNoCloseBoxAndTabsThroughTheEditsThenTheButtons)
     TfrmSettings window(settings);
     EXPECT_EQ(window.windowTitle(), "Settings");
     EXPECT_FALSE(window.windowFlags() & Qt::WindowCloseButtonHint);
-    EXPECT_EQ(window.edtPassword->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(window.edtPassword->echoMode(), QLineEdit::Password);
     std::vector<QWidget*> order{window.edtSite};
-    for (QWidget* next = window.edtSite->nextInFocusChain(); order.size() < 7; next = next->nextInFocusChain())
+    for (QWidget* next = window.edtSite->nextInFocusChain(); order.size() < 9; next = next->nextInFocusChain())
         if (next->focusPolicy() & Qt::TabFocus)
             order.push_back(next);
+    // Test is hidden without a connection to ask with.
     EXPECT_EQ(order,
         (std::vector<QWidget*>{window.edtSite, window.edtHostname, window.edtDatabase, window.edtUsername,
-            window.edtPassword, window.btnOk, window.btnCancel}));
+            window.edtPassword, window.btnOk, window.btnCancel, window.chkShowPasswords, window.btnTest}));
     window.edtHostname->setText("changed");
     window.btnCancel->click();
     EXPECT_EQ(settings.hostname, "b");
     EXPECT_EQ(window.result(), QDialog::Rejected);
+}
+
+// What a newcomer meets: grey examples, hidden passwords, a refusal that says what to type,
+// and a key that Ok makes once and New key replaces.
+TEST(SettingsWindow, RefusesWhatCannotWorkHidesPasswordsAndKeepsOrRenewsTheKey)
+{
+    MessageRecorder messages;
+    TMessageBox box(messages.Responder());
+    ServerSettings settings;
+    std::vector<ServerSettings> saved;
+    TfrmSettings window(settings, {.save = [&](const ServerSettings& s) {
+                                       saved.push_back(s);
+                                       return std::string();
+                                   },
+                                      .messages = &box});
+    for (QLineEdit* edit : std::initializer_list<QLineEdit*>{
+             window.edtSite, window.edtHostname, window.edtDatabase, window.edtUsername, window.edtPassword})
+        EXPECT_FALSE(edit->placeholderText().isEmpty()) << edit->objectName().toStdString();
+    EXPECT_EQ(window.edtSite->placeholderText(), "https://example.com/counter-k7q2");
+
+    struct Refused {
+        const char* site;
+        const char* host;
+        const char* said;
+    };
+    for (const Refused& r : {Refused{"example.com/counter", "localhost", kSiteUrlNotWebText},
+             Refused{"ftp://example.com/c", "localhost", kSiteUrlNotWebText},
+             Refused{"https://example.com/c", "https://db.example.com", kMySqlHostIsWebText}}) {
+        window.edtSite->setText(r.site);
+        window.edtHostname->setText(r.host);
+        window.btnOk->click();
+        EXPECT_EQ(window.result(), 0) << r.site;
+        ASSERT_FALSE(messages.shown.empty());
+        EXPECT_EQ(messages.shown.back(), (Message{r.said, MessageKind::Warning, MessageButtons::Ok}));
+    }
+    EXPECT_TRUE(saved.empty());
+
+    window.edtSite->setText("https://me:pw@example.com/c");
+    window.edtPassword->setText("db secret");
+    EXPECT_EQ(window.edtPassword->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(window.edtSite->text(), QString::fromUtf8("https://me:\xe2\x80\xa2\xe2\x80\xa2@example.com/c"));
+    window.chkShowPasswords->click();
+    EXPECT_EQ(window.edtPassword->echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(window.edtSite->text(), "https://me:pw@example.com/c");
+    window.chkShowPasswords->click();
+
+    window.edtHostname->setText("localhost");
+    window.btnOk->click();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(window.result(), QDialog::Accepted);
+    EXPECT_EQ(saved[0].siteUrl, "https://me:pw@example.com/c") << "the address, not the dots";
+    EXPECT_TRUE(counter::IsCounterKey(saved[0].key));
+    EXPECT_EQ(settings, saved[0]);
+
+    // Opened again: the key stays, until New key replaces it and says to upload config.php.
+    TfrmSettings again(settings, {.save = [&](const ServerSettings& s) {
+                                      saved.push_back(s);
+                                      return std::string();
+                                  }});
+    EXPECT_TRUE(again.lblKey->text().startsWith("A key is set."));
+    again.btnOk->click();
+    EXPECT_EQ(saved.back().key, saved[0].key);
+    again.btnNewKey->click();
+    EXPECT_TRUE(again.lblKey->text().contains("upload the new config.php"));
+    again.btnOk->click();
+    EXPECT_TRUE(counter::IsCounterKey(saved.back().key));
+    EXPECT_NE(saved.back().key, saved[0].key);
 }
 
 TEST_F(MainWindow, PrepareWebPagesRunsFromTheToolbarAndReportsInTheStatusBar)

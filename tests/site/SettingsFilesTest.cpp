@@ -39,15 +39,51 @@ std::string Hex(const std::string& bytes)
 
 } // namespace
 
-TEST(ConfigPhp, IsSixCrLfLines)
+TEST(ConfigPhp, WithoutAKeyOrAHostIsSixCrLfLines)
 {
-    EXPECT_EQ(MakeConfigPhp(kSettings),
+    EXPECT_EQ(MakeConfigPhp({"", "localhost", "counter", "owner", "pw"}),
         "<?php\r\n"
         "  $hostname=\"localhost\";\r\n"
         "  $database=\"counter\";\r\n"
         "  $username=\"owner\";\r\n"
         "  $password=\"pw\";\r\n"
         "?>\r\n");
+}
+
+// The seventh line carries the key and the site's hosts to the counter; PHP reads them, and
+// including the file prints nothing, as the counter's answers must not begin with stray bytes.
+TEST(ConfigPhp, ASeventhLineCarriesTheKeyAndTheHostsAndPrintsNothing)
+{
+    if (std::system("php -v > /dev/null 2>&1") != 0)
+        GTEST_SKIP() << "php is not installed";
+    struct Case {
+        std::string siteUrl;
+        std::string key;
+        std::string php; // what PHP prints of the two variables
+    };
+    const std::string key(64, 'c');
+    for (const Case& c : {Case{"https://Owner:pw@WWW.Example.COM./counter", key,
+                              "[" + key + "][www.example.com example.com]"},
+             Case{"http://site.example:8080/c", "", "[null][site.example:8080 www.site.example:8080]"},
+             Case{"http://127.0.0.1:80/c", key, "[" + key + "][127.0.0.1]"}, Case{"", "", "[null][null]"}}) {
+        TempDir folder;
+        ServerSettings settings = kSettings;
+        settings.siteUrl = c.siteUrl;
+        settings.key = c.key;
+        // As an owner adds a line by hand, the way the README shows.
+        WriteWholeFile(folder.File("config.php"), MakeConfigPhp(settings) + "<?php $extra = 1;\r\n");
+        const std::string command = "php -r 'ob_start(); include \"" + folder.File("config.php")
+            + "\"; $out = ob_get_clean(); echo $out, \"[\", $counterkey ?? \"null\", \"][\", "
+              "isset($counterhosts) ? implode(\" \", $counterhosts) : \"null\", \"]\", $password;' 2>&1";
+        FILE* pipe = popen(command.c_str(), "r");
+        std::string output;
+        char buffer[512];
+        while (pipe && fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        if (pipe)
+            pclose(pipe);
+        EXPECT_EQ(output, c.php + "pw") << c.siteUrl;
+    }
 }
 
 TEST(ConfigPhp, EveryValueReachesPhpExactlyAsTyped)
@@ -133,6 +169,7 @@ struct UnwritableCase {
     const char* name;
     const char* blocked; // the file that cannot be written
     bool folderInTheWay; // else the file is there, without its owner's write permission
+    const char* reason; // what the user is told
 };
 
 void PrintTo(const UnwritableCase& c, std::ostream* out)
@@ -153,24 +190,23 @@ TEST_P(UnwritableSettingsTest, NamesTheFileAndWritesNothingAfterIt)
         WriteWholeFile(blocked, original);
         chmod(blocked.c_str(), 0444);
     }
-    try {
-        SaveServerSettingsFiles(folder.Path().string(), kSettings);
-        FAIL() << "no error";
-    } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what()), "Unable to write to " + blocked);
-    }
+    // Written before: both files whole, the other one too.
+    const std::string other = folder.File(std::string(GetParam().blocked) == "config.php" ? "hsettings.dat" : "config.php");
+    WriteWholeFile(other, "as it was");
+    const std::string failure = SaveServerSettingsFiles(folder.Path().string(), kSettings);
+    EXPECT_NE(failure.find(blocked + " could not be written, because " + GetParam().reason), std::string::npos) << failure;
+    EXPECT_NE(failure.find("left as they were"), std::string::npos) << failure;
     if (!GetParam().folderInTheWay) {
         EXPECT_EQ(ReadWholeFile(blocked), original);
     }
-    if (std::string(GetParam().blocked) == "hsettings.dat") {
-        EXPECT_FALSE(std::filesystem::exists(folder.File("config.php")));
-    } else {
-        EXPECT_EQ(ReadServerSettingsText(ReadWholeFile(folder.File("hsettings.dat"))), kSettings);
-    }
+    EXPECT_EQ(ReadWholeFile(other), "as it was") << "both files or neither";
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+        EXPECT_TRUE(entry.path() == blocked || entry.path() == other) << "left behind: " << entry.path();
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, UnwritableSettingsTest,
-    testing::Values(UnwritableCase{"FolderInPlaceOfTheSettings", "hsettings.dat", true},
-        UnwritableCase{"ReadOnlySettings", "hsettings.dat", false},
-        UnwritableCase{"ReadOnlyConfig", "config.php", false}),
+    testing::Values(UnwritableCase{"FolderInPlaceOfTheSettings", "hsettings.dat", true,
+                        "a folder of that name stands in its place"},
+        UnwritableCase{"ReadOnlySettings", "hsettings.dat", false, "the file or its folder may not be written"},
+        UnwritableCase{"ReadOnlyConfig", "config.php", false, "the file or its folder may not be written"}),
     [](const auto& info) { return std::string(info.param.name); });

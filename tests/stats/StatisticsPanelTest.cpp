@@ -30,7 +30,7 @@ TEST_F(Statistics, RefreshChecksTheServerThenFillsTheSortedListAndTotal)
     EXPECT_EQ(Captions(), (std::vector<std::string>{"/contact.php", "/index.php"}));
     EXPECT_EQ(CellsOf(*panel->lvwPages, 0), (std::vector<std::string>{"/contact.php", "12", "18"}));
     EXPECT_EQ(panel->lblTotalHits->text(), "Total: 262 hits");
-    EXPECT_EQ(statusBar.MainStatusPanel->text(), "");
+    EXPECT_EQ(statusBar.MainStatusPanel->text(), counter::OpenCounterText(false));
     EXPECT_TRUE(messages.shown.empty());
 }
 
@@ -74,8 +74,34 @@ TEST_F(Statistics, TheCountersErrorWordsShowWhatIsWrongInTheStatusBarAndLoadNoth
     answers["1"] = ServerAnswer::Text("OK");
     answers["3"] = ServerAnswer::Text(kTwoPages);
     panel->btnRevfreshSegments->click();
-    EXPECT_EQ(statusBar.MainStatusPanel->text(), "");
+    EXPECT_EQ(statusBar.MainStatusPanel->text(), counter::OpenCounterText(false)) << "a counter without a key";
     EXPECT_EQ(panel->lvwPages->RowCount(), 2);
+}
+
+// After a Refresh that succeeded, the owner learns whether a stranger could have read the list:
+// always without a key; with one, when the counter answers an unsigned check too. A counter
+// that refused a stranger is not asked again for the same key.
+TEST_F(Statistics, ARefreshSaysWhenAnyoneCanReadTheStatistics)
+{
+    settings.key = std::string(64, 'a');
+    bool counterHasKey = true;
+    server.Answer("/actions.php", [&](const RecordedRequest& request) {
+        if (counterHasKey && request.Field("signature").empty())
+            return ServerAnswer::Text("UNSIGNED");
+        return ServerAnswer::Text(request.Field("action") == "3" ? std::string(kTwoPages) : std::string("OK"));
+    });
+    panel->btnRevfreshSegments->click();
+    EXPECT_EQ(panel->lvwPages->RowCount(), 2);
+    EXPECT_EQ(statusBar.MainStatusPanel->text(), "");
+    const std::size_t asked = server.Requests().size();
+    panel->btnRevfreshSegments->click();
+    EXPECT_EQ(server.Requests().size(), asked + 2) << "the check and the list, no stranger's check again";
+
+    // The same program against a counter whose config.php has no key yet.
+    counterHasKey = false;
+    settings.key = std::string(64, 'b');
+    panel->btnRevfreshSegments->click();
+    EXPECT_EQ(statusBar.MainStatusPanel->text(), counter::OpenCounterText(true));
 }
 
 TEST_F(Statistics, AnyOtherFailedCheckLeavesTheStatusBarAlone)
@@ -444,5 +470,5 @@ TEST_F(Statistics, TwoPanelsOnOneClientShowTheirOwnSites)
     EXPECT_EQ(other.lvwPages->Cell(0, PageCell::Url), "/elsewhere.php");
     EXPECT_EQ(other.lblTotalHits->text(), "Total: 4 hits");
     EXPECT_EQ(server.LastRequest().path, "/other/actions.php");
-    EXPECT_EQ(statusBar.Text(), "");
+    EXPECT_EQ(statusBar.Text(), counter::OpenCounterText(false));
 }
