@@ -4,6 +4,9 @@
 // what the program tells the site owner about each: what is wrong and what to do. Beside them,
 // the program's words for a request to the counter that brought no usable answer.
 
+#include "net/HttpClient.h"
+
+#include <string>
 #include <string_view>
 
 namespace counter {
@@ -11,6 +14,11 @@ namespace counter {
 // The text for an answer that is exactly one of the counter's error words; null for any
 // other answer, "OK" and the transport failure included.
 const char* CounterErrorText(std::string_view answer);
+
+// One plain sentence for a request to the counter that failed or brought an answer the
+// program cannot use: the cause, the address asked and what the owner can do. Every caller
+// of an action says it in these words.
+std::string FailureSentence(const net::RequestFailure& failure);
 
 } // namespace counter
 

@@ -4,7 +4,7 @@
 
 namespace counter {
 
-std::optional<std::string> PostActionAnswer(
+net::Reply PostActionAnswer(
     net::HttpClient& client, const std::string& siteUrl, Action action, const net::Form& fields)
 {
     net::Form form;
@@ -16,7 +16,23 @@ std::optional<std::string> PostActionAnswer(
 
 std::string PostAction(net::HttpClient& client, const std::string& siteUrl, Action action, const net::Form& fields)
 {
-    return PostActionAnswer(client, siteUrl, action, fields).value_or("BAD");
+    return PostActionAnswer(client, siteUrl, action, fields).answer.value_or("BAD");
+}
+
+std::string ActionsUrl(const std::string& siteUrl)
+{
+    return siteUrl + "/" + kActionsScript;
+}
+
+net::RequestFailure AnswerFailure(const std::string& siteUrl, std::string_view answer)
+{
+    // Enough for an error word; a whole page of HTML helps nobody in a status bar.
+    constexpr std::size_t kKept = 64;
+    return {.cause = net::FailureCause::UnusableAnswer,
+        .status = 200,
+        .text = std::string(answer.substr(0, kKept)),
+        .url = ActionsUrl(siteUrl),
+        .sent = true};
 }
 
 } // namespace counter

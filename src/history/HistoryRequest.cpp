@@ -1,5 +1,6 @@
 #include "history/HistoryRequest.h"
 
+#include "counter/CounterErrors.h"
 #include "counter/CounterRequests.h"
 
 std::string PageCodesField(const std::vector<HistoryPage>& pages)
@@ -19,12 +20,17 @@ HistoryReply RequestHistory(
     net::HttpClient& client, const std::string& siteUrl, const std::string& pageCodes, HourSpan span)
 {
     using namespace counter::field;
-    const std::optional<std::string> answer = counter::PostActionAnswer(client, siteUrl, counter::Action::History,
+    const net::Reply reply = counter::PostActionAnswer(client, siteUrl, counter::Action::History,
         {{kPageCodes, pageCodes}, {kFromHour, std::to_string(span.fromHour)}, {kToHour, std::to_string(span.toHour)}});
-    if (!answer)
-        return {};
-    HourlyHits hours = ReadHistoryAnswer(*answer, span);
+    if (!reply.answer)
+        return {.outcome = HistoryReply::Outcome::Failed, .hours = {}, .failure = reply.failure};
+    // One of the counter's error words is no older counter: it says what is wrong now.
+    if (counter::CounterErrorText(*reply.answer))
+        return {.outcome = HistoryReply::Outcome::Failed,
+            .hours = {},
+            .failure = counter::AnswerFailure(siteUrl, *reply.answer)};
+    HourlyHits hours = ReadHistoryAnswer(*reply.answer, span);
     if (!hours.kept)
-        return {.outcome = HistoryReply::Outcome::NotKept, .hours = std::move(hours)};
-    return {.outcome = HistoryReply::Outcome::Hours, .hours = std::move(hours)};
+        return {.outcome = HistoryReply::Outcome::NotKept, .hours = std::move(hours), .failure = {}};
+    return {.outcome = HistoryReply::Outcome::Hours, .hours = std::move(hours), .failure = {}};
 }

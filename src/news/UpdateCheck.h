@@ -21,6 +21,8 @@ inline constexpr const char* kUpdaterFileName = "Updater.exe";
 inline constexpr const char* kNoUpdateText = "There's no new updates for this application!";
 inline constexpr const char* kUpdaterMissingText
     = "The updater module is missing. Please reinstall again the current version!";
+// Before why the update file did not come, when the check was asked for.
+inline constexpr const char* kUpdateServerUnreachableText = "The update server could not be reached.";
 
 class TUpdateCheck {
 public:
@@ -32,9 +34,13 @@ public:
     void CheckForUpdate(bool Silent);
 
 private:
-    // True when the file is in the program directory; every failure, one to create it
-    // included, is the no-update outcome, and so is an empty update address (no server).
-    bool DownloadUpdateFile(const std::string& localPath);
+    // Whether the file is in the program directory, and when not, what to tell the user. An
+    // empty update address (no server) has nothing to tell: it is the no-update outcome.
+    struct Download {
+        bool ok = false;
+        std::string failure;
+    };
+    Download DownloadUpdateFile(const std::string& localPath);
 
     net::HttpClient& client_;
     std::string programDirectory_;

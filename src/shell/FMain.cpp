@@ -19,6 +19,7 @@
 #include "site/PagePreparationRun.h"
 #include "site/SettingsFiles.h"
 #include "stats/StatisticsPanel.h"
+#include "ui/CancelKey.h"
 #include "ui/MessageHint.h"
 #include "ui/Skin.h"
 #include "ui/StatusBar.h"
@@ -98,7 +99,14 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
                 statistics_->RefreshPages();
         },
     });
-    IdHTTP1.OnBusyChanged = [this](bool busy) { SetCommandsEnabled(!busy); };
+    // A running request can always be ended: by the status bar's Cancel, or Escape in any window.
+    cancelKey_ = new TCancelKey([this] { IdHTTP1.Disconnect(); }, this);
+    statusBar_->OnCancel = [this] { IdHTTP1.Disconnect(); };
+    IdHTTP1.OnBusyChanged = [this](bool busy) {
+        SetCommandsEnabled(!busy);
+        statusBar_->SetCancellable(busy);
+        cancelKey_->SetActive(busy);
+    };
     FormCreate();
 }
 

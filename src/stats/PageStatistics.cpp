@@ -7,16 +7,20 @@
 
 bool TStatisticsPanel::CheckServer()
 {
-    const CounterCheck check = CheckCounter(context_.http, SiteUrl());
-    // The counter's own error words say what the owner can fix; any other failure stays silent.
-    if (check.problem)
-        context_.statusBar.SetText(QString::fromUtf8(check.problem));
+    lastFailure_ = {};
+    context_.statusBar.SetText(QString::fromLatin1(kCheckingText));
+    const CounterConfirmation check = CheckCounter(context_.http, SiteUrl());
+    context_.statusBar.SetText(QString());
+    // What failed, and what the owner can do: the counter's error words, or the request's fault.
+    if (!check.ok)
+        ShowFailure(kPageListNotCurrentText, check.failure);
     return check.ok;
 }
 
 bool TStatisticsPanel::RefreshPages()
 {
-    return LoadList([this] { return RequestPageList(context_.http, SiteUrl()); }, *lvwPages, *lblTotalHits);
+    return LoadList([this] { return RequestPageList(context_.http, SiteUrl()); }, *lvwPages, *lblTotalHits,
+        kPageListNotCurrentText);
 }
 
 bool TStatisticsPanel::FillPageList(const std::string& answer)

@@ -59,6 +59,14 @@ struct StatisticsContext {
 };
 
 inline constexpr const char* kClearFilterToDeleteAllText = "Clear the filter to delete all pages.";
+// Said in the status bar before why a request failed: what it means for what is shown.
+inline constexpr const char* kPageListNotCurrentText = "Page list not current.";
+inline constexpr const char* kReferersNotCurrentText = "Referers not current.";
+inline constexpr const char* kDeletionNotConfirmedText = "Deletion not confirmed.";
+// After a deletion whose request went out but brought no "OK".
+inline constexpr const char* kMayHaveDeletedText = "The counter may have deleted them all the same: press Refresh to see.";
+// While the server check runs.
+inline constexpr const char* kCheckingText = "Checking the counter...";
 
 // No Q_OBJECT: to a style sheet it is the plain widget the statistics area has always been.
 class TStatisticsPanel : public QWidget {
@@ -128,9 +136,16 @@ private:
     QWidget* BuildReferersBlock();
     void Wire();
     const std::string& SiteUrl() const;
-    // Fetches a list while the status bar says so, and shows what came.
+    // Fetches a list while the status bar says so, and shows what came; a failure leaves the
+    // list as it was and says why, after `notCurrent`.
     bool LoadList(
-        const std::function<std::optional<StatisticsAnswer>()>& request, TLinkListView& list, QLabel& totalLabel);
+        const std::function<ListReply()>& request, TLinkListView& list, QLabel& totalLabel, const char* notCurrent);
+    // Says in the status bar why a request failed, after what that means for the lists.
+    void ShowFailure(const char* meaning, const net::RequestFailure& failure);
+    // Deletes on the server and says why not, when not.
+    CounterConfirmation Delete(const std::string& deleteList);
+    // A failure the user asked for gets no message box on top of the status bar's sentence.
+    bool LastRequestCancelled() const { return lastFailure_.cause == net::FailureCause::Cancelled; }
     // Shows a read answer: its rows, and its total when every line made a row.
     bool ShowAnswer(StatisticsAnswer answer, TLinkListView& list, QLabel& totalLabel);
     void LoadReferersOfSelectedPage();
@@ -142,5 +157,6 @@ private:
 
     StatisticsContext context_;
     std::unique_ptr<TListCommands> listCommands_;
+    net::RequestFailure lastFailure_; // of the last request that failed, until the next one starts
     bool commandsEnabled_ = true;
 };
