@@ -42,9 +42,8 @@ void ResetPeakMemory()
 void Show(benchmark::State& state, bool referers)
 {
     const std::size_t bytes = static_cast<std::size_t>(state.range(0)) * 1000 * 1000;
-    const std::string answer = referers
-        ? "\"1\",\"" + std::string(bytes, 'r') + "\",\"keyword\",\"1\",\"5\"^OK"
-        : "\"1\",\"/" + std::string(bytes, 'p') + ".php\",\"5\"^OK";
+    const std::string answer = referers ? "\"1\",\"" + std::string(bytes, 'r') + "\",\"keyword\",\"1\",\"5\"^OK"
+                                        : "\"1\",\"/" + std::string(bytes, 'p') + ".php\",\"5\"^OK";
     TfrmMain& window = Window();
     TStatisticsPanel& statistics = window.Statistics();
     statistics.FillPageList("OK");

@@ -50,6 +50,8 @@ inline constexpr std::string_view kAdvertising = "2";
 // What every answer that succeeded holds; the list answers end with kEndMarker.
 inline constexpr std::string_view kOk = "OK";
 inline constexpr std::string_view kEndMarker = "^OK";
+// A counter's answer to an action it does not know: an older counter's to one added since.
+inline constexpr std::string_view kBadRequest = "BADREQUEST";
 inline constexpr char kRecordSeparator = '^';
 inline constexpr char kValueSeparator = ',';
 

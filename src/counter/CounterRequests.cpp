@@ -4,8 +4,7 @@
 
 namespace counter {
 
-net::Reply PostActionAnswer(
-    net::HttpClient& client, const std::string& siteUrl, Action action, const net::Form& fields)
+net::Reply PostActionAnswer(net::HttpClient& client, const std::string& siteUrl, Action action, const net::Form& fields)
 {
     net::Form form;
     form.reserve(fields.size() + 1);

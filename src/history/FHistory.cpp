@@ -1,9 +1,9 @@
 #include "history/FHistory.h"
 
-#include "history/HistoryPages.h"
-#include "history/HistoryTexts.h"
 #include "counter/CounterErrors.h"
 #include "counter/CounterProtocol.h"
+#include "history/HistoryPages.h"
+#include "history/HistoryTexts.h"
 #include "ui/BarChart.h"
 #include "ui/MessageBox.h"
 #include "ui/Text.h"

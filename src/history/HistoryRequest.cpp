@@ -24,8 +24,9 @@ HistoryReply RequestHistory(
         {{kPageCodes, pageCodes}, {kFromHour, std::to_string(span.fromHour)}, {kToHour, std::to_string(span.toHour)}});
     if (!reply.answer)
         return {.outcome = HistoryReply::Outcome::Failed, .hours = {}, .failure = reply.failure};
-    // One of the counter's error words is no older counter: it says what is wrong now.
-    if (counter::CounterErrorText(*reply.answer))
+    // One of the counter's error words says what is wrong now; only an older counter's
+    // BADREQUEST means that it keeps no history.
+    if (*reply.answer != counter::kBadRequest && counter::CounterErrorText(*reply.answer))
         return {.outcome = HistoryReply::Outcome::Failed,
             .hours = {},
             .failure = counter::AnswerFailure(siteUrl, *reply.answer)};

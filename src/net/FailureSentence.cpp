@@ -93,21 +93,20 @@ std::string FailureSentence(const RequestFailure& failure, const ServerWords& wo
         return Then(address + " answered with HTTP status " + status + ".", words.checkAddress);
     case FailureCause::BadAddress:
         return Then(address + " is no web address: it must begin with http:// or https://.", words.checkAddress);
-    case FailureCause::NameNotFound:
-        return Then("The server name " + host + " was not found.", words.checkConnection);
-    case FailureCause::Refused:
-        return Then("Nothing answers at " + host + " (connection refused).", words.checkServer);
+    case FailureCause::NameNotFound: return Then("The server name " + host + " was not found.", words.checkConnection);
+    case FailureCause::Refused: return Then("Nothing answers at " + host + " (connection refused).", words.checkServer);
     case FailureCause::Unreachable:
         return Then(host + " cannot be reached" + InBrackets(failure.text) + ".", words.checkConnection);
     case FailureCause::ConnectTimeout:
-        return Then(host + " did not accept a connection" + (failure.limit > 0 ? " within " + Seconds(failure.limit) : "")
-                + " (timed out).",
+        return Then(host + " did not accept a connection"
+                + (failure.limit > 0 ? " within " + Seconds(failure.limit) : "") + " (timed out).",
             words.checkConnection);
     case FailureCause::Certificate:
         return Then("The HTTPS certificate of " + host + " could not be verified" + InBrackets(failure.text) + ".",
             words.checkCertificate);
     case FailureCause::NoData:
-        return address + " stopped answering" + (failure.limit > 0 ? ": nothing came for " + Seconds(failure.limit) : "")
+        return address + " stopped answering"
+            + (failure.limit > 0 ? ": nothing came for " + Seconds(failure.limit) : "")
             + " (timed out). Try again later.";
     case FailureCause::TooSlow:
         return address + " sent its answer too slowly"
@@ -129,7 +128,7 @@ std::string FailureSentence(const RequestFailure& failure, const ServerWords& wo
         return "The answer from " + address + " could not be stored on this computer" + InBrackets(failure.text) + ".";
     case FailureCause::Busy: return "Another request was still running; wait for it to end or cancel it.";
     case FailureCause::UnusableAnswer:
-        return Then(address + " answered, but not as " + thing + " does.", words.checkAddress);
+        return Then(thing + " at " + address + " gave an answer this program cannot read.", words.checkAddress);
     case FailureCause::Other: break;
     }
     return "The request to " + address + " failed" + InBrackets(failure.text) + ".";

@@ -278,8 +278,8 @@ struct HttpClient::Impl : std::enable_shared_from_this<Impl> {
                     break;
                 const auto now = Clock::now();
                 if (t.waitingForData && now - t.lastActivity > WaitLimit()) {
-                    HttpResponse r = Failure(
-                        FailureCause::NoData, "no data for " + std::to_string(WaitLimit().count()) + " ms");
+                    HttpResponse r
+                        = Failure(FailureCause::NoData, "no data for " + std::to_string(WaitLimit().count()) + " ms");
                     r.limit = WaitLimit().count();
                     return finish(std::move(r));
                 }
@@ -349,7 +349,8 @@ struct HttpClient::Impl : std::enable_shared_from_this<Impl> {
     {
         const std::size_t rate = std::max<std::size_t>(limits.minimumBytesPerSecond, 1);
         const auto received = static_cast<double>(t.received + t.headerBytes);
-        return std::chrono::duration_cast<Clock::duration>(WaitLimit() + std::chrono::duration<double>(received / rate));
+        return std::chrono::duration_cast<Clock::duration>(
+            WaitLimit() + std::chrono::duration<double>(received / rate));
     }
 
     HttpResponse Request(const std::string& url, const Form* form, std::string* body,

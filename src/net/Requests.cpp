@@ -53,8 +53,8 @@ Reply PostFormAnswer(
         HttpResponse response = client.Post(url, form);
         if (!response.ok)
             return {.answer = std::nullopt, .failure = response.Failure()};
-        return {.answer = userServer ? std::move(response.body) : std::string(TrimControls(response.body)),
-            .failure = {}};
+        return {
+            .answer = userServer ? std::move(response.body) : std::string(TrimControls(response.body)), .failure = {}};
     } catch (const std::exception& e) {
         return {.answer = std::nullopt, .failure = {.cause = FailureCause::Other, .text = e.what(), .url = url}};
     } catch (...) {

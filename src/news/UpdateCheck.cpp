@@ -32,6 +32,20 @@ constexpr net::ServerWords kUpdateServerWords{
     .checkCertificate = "Try again later, or tell the vendor of this program.",
 };
 
+// Whether the request failed before it reached a server.
+bool NeverReached(net::FailureCause cause)
+{
+    using net::FailureCause;
+    switch (cause) {
+    case FailureCause::BadAddress:
+    case FailureCause::NameNotFound:
+    case FailureCause::Refused:
+    case FailureCause::Unreachable:
+    case FailureCause::ConnectTimeout: return true;
+    default: return false;
+    }
+}
+
 } // namespace
 
 TUpdateCheck::TUpdateCheck(net::HttpClient& client, std::string programDirectory, std::string updateBaseUrl,
@@ -53,12 +67,13 @@ TUpdateCheck::Download TUpdateCheck::DownloadUpdateFile(const std::string& local
         net::RequestFailure failure;
         if (!net::DownloadFile(client_, updateBaseUrl_ + kUpdateFileName, localPath, &failure))
             return {.ok = false,
-                .failure = std::string(kUpdateServerUnreachableText) + " "
+                .failure
+                = std::string(NeverReached(failure.cause) ? kUpdateServerUnreachableText : kUpdateCheckFailedText) + " "
                     + net::FailureSentence(failure, kUpdateServerWords)};
         return {.ok = Exists(localPath), .failure = {}};
     } catch (const std::exception& e) {
         // A program directory without write access: no update can be fetched.
-        return {.ok = false, .failure = std::string("No update could be looked for: ") + e.what() + "."};
+        return {.ok = false, .failure = std::string(kUpdateCheckFailedText) + " " + e.what() + "."};
     }
 }
 

@@ -21,8 +21,10 @@ inline constexpr const char* kUpdaterFileName = "Updater.exe";
 inline constexpr const char* kNoUpdateText = "There's no new updates for this application!";
 inline constexpr const char* kUpdaterMissingText
     = "The updater module is missing. Please reinstall again the current version!";
-// Before why the update file did not come, when the check was asked for.
+// Before why the update file did not come, when the check was asked for: no server answered,
+// or one answered without the file.
 inline constexpr const char* kUpdateServerUnreachableText = "The update server could not be reached.";
+inline constexpr const char* kUpdateCheckFailedText = "Could not check for updates.";
 
 class TUpdateCheck {
 public:

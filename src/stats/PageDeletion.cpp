@@ -2,9 +2,9 @@
 #include "counter/CounterErrors.h"
 #include "counter/CounterProtocol.h"
 #include "stats/StatisticsPanel.h"
-#include "ui/StatusBar.h"
 #include "ui/LinkListView.h"
 #include "ui/MessageBox.h"
+#include "ui/StatusBar.h"
 
 std::string TStatisticsPanel::DeleteList() const
 {
@@ -31,7 +31,8 @@ CounterConfirmation TStatisticsPanel::Delete(const std::string& deleteList)
     const net::RequestFailure& failure = deletion.failure;
     if (failure.sent && failure.cause != net::FailureCause::UnusableAnswer
         && !(failure.cause == net::FailureCause::Status && failure.status < 500))
-        context_.statusBar.SetText(context_.statusBar.Text() + QLatin1Char(' ') + QString::fromLatin1(kMayHaveDeletedText));
+        context_.statusBar.SetText(
+            context_.statusBar.Text() + QLatin1Char(' ') + QString::fromLatin1(kMayHaveDeletedText));
     return deletion;
 }
 

@@ -64,7 +64,8 @@ inline constexpr const char* kPageListNotCurrentText = "Page list not current.";
 inline constexpr const char* kReferersNotCurrentText = "Referers not current.";
 inline constexpr const char* kDeletionNotConfirmedText = "Deletion not confirmed.";
 // After a deletion whose request went out but brought no "OK".
-inline constexpr const char* kMayHaveDeletedText = "The counter may have deleted them all the same: press Refresh to see.";
+inline constexpr const char* kMayHaveDeletedText
+    = "The counter may have deleted them all the same: press Refresh to see.";
 // While the server check runs.
 inline constexpr const char* kCheckingText = "Checking the counter...";
 

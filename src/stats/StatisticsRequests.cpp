@@ -16,10 +16,8 @@ ListReply ReadListAnswer(
         return {.answer = read(*reply.answer), .failure = {}};
     } catch (const std::exception& e) {
         return {.answer = std::nullopt,
-            .failure = {.cause = net::FailureCause::Other,
-                .text = e.what(),
-                .url = counter::ActionsUrl(siteUrl),
-                .sent = true}};
+            .failure
+            = {.cause = net::FailureCause::Other, .text = e.what(), .url = counter::ActionsUrl(siteUrl), .sent = true}};
     }
 }
 

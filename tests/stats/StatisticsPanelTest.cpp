@@ -55,13 +55,13 @@ TEST_F(Statistics, TheCountersErrorWordsShowWhatIsWrongInTheStatusBarAndLoadNoth
         answers["1"] = ServerAnswer::Text(word);
         panel->btnRevfreshSegments->click();
         EXPECT_TRUE(texts.insert(statusBar.MainStatusPanel->text()).second) << "a text shared with another word";
-        EXPECT_TRUE(statusBar.MainStatusPanel->text().startsWith("The counter "))
+        EXPECT_TRUE(statusBar.MainStatusPanel->text().startsWith("Page list not current. The counter "))
             << statusBar.MainStatusPanel->text().toStdString();
     }
     answers["1"] = ServerAnswer::Text("READONLY");
     panel->btnRevfreshSegments->click();
-    EXPECT_TRUE(
-        statusBar.MainStatusPanel->text().startsWith("The counter cannot store views: its database is read-only."));
+    EXPECT_TRUE(statusBar.MainStatusPanel->text().startsWith(
+        "Page list not current. The counter cannot store views: its database is read-only."));
     for (const FieldList& form : Posted())
         EXPECT_EQ(form.front().second, "1") << "a list was asked for after a failed check";
     EXPECT_TRUE(messages.shown.empty());
@@ -74,19 +74,56 @@ TEST_F(Statistics, TheCountersErrorWordsShowWhatIsWrongInTheStatusBarAndLoadNoth
     EXPECT_EQ(panel->lvwPages->RowCount(), 2);
 }
 
-TEST_F(Statistics, AnyOtherFailedCheckLeavesTheStatusBarAlone)
+// The usual first mistake, a dead server, a broken one, a foreign page: the list stays, and the
+// status bar says it is not current, why, and what the owner can do.
+TEST_F(Statistics, AFailedRefreshKeepsTheListAndSaysWhyInTheStatusBar)
 {
-    statusBar.MainStatusPanel->setText("as before");
-    for (ServerAnswer answer : {ServerAnswer::Text("READONLY\r\n"), ServerAnswer::Text("readonly"),
-             ServerAnswer::Text("Database error"), ServerAnswer::Text("READONLY", 500), ServerAnswer::Reset()}) {
-        answers["1"] = answer;
+    LoadPages(kTwoPages);
+    int closedPort = 0;
+    {
+        RecordingServer gone;
+        closedPort = gone.Port();
+    }
+    const std::string site = server.Url();
+    const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort);
+    struct Case {
+        const char* name;
+        std::string siteUrl;
+        ServerAnswer check;
+        std::string said;
+    };
+    for (const Case& c : {Case{"HomePageAsSiteUrl", site + "/", ServerAnswer::Text(""),
+                              "Page list not current. The counter was not found at " + site
+                                  + "//actions.php (404). Is the Site URL the counter's folder?"},
+             Case{"Refused", closed, ServerAnswer::Text("OK"),
+                 "Page list not current. Nothing answers at 127.0.0.1:" + std::to_string(closedPort)
+                     + " (connection refused). Is the web server running, and are the host and port of the Site "
+                       "URL right?"},
+             Case{"ServerError", site, ServerAnswer::Text("OK", 500),
+                 "Page list not current. The web server at " + site
+                     + "/actions.php failed with an error of its own (500). Look into the web server's error log."},
+             Case{"ForeignPage", site, ServerAnswer::Text("<html>Welcome</html>"),
+                 "Page list not current. The counter at " + site
+                     + "/actions.php gave an answer this program cannot read. Is the Site URL the counter's "
+                       "folder?"},
+             Case{"PasswordNeverShown", "http://owner:s3cret@127.0.0.1:" + std::to_string(closedPort),
+                 ServerAnswer::Text("OK"), "Page list not current. Nothing answers at 127.0.0.1:"},
+             Case{"Endless", site, ServerAnswer::EndlessBody(),
+                 "Page list not current. The answer from " + site + "/actions.php was larger than 32 MiB"}}) {
+        SCOPED_TRACE(c.name);
+        settings.siteUrl = c.siteUrl;
+        answers["1"] = c.check;
         panel->btnRevfreshSegments->click();
-        EXPECT_EQ(statusBar.MainStatusPanel->text(), "as before");
+        const std::string said = statusBar.Text().toStdString();
+        EXPECT_EQ(said.substr(0, c.said.size()), c.said);
+        EXPECT_EQ(said.find("s3cret"), std::string::npos);
+        EXPECT_EQ(Captions(), (std::vector<std::string>{"/contact.php", "/index.php"}));
+        EXPECT_EQ(panel->lblTotalHits->text(), "Total: 262 hits");
     }
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(Statistics, AFailedListAnswerKeepsTheListAndTotal)
+TEST_F(Statistics, AFailedListAnswerKeepsTheListAndTotalAndSaysItIsNotCurrent)
 {
     LoadPages(kTwoPages);
     for (ServerAnswer failure :
@@ -95,8 +132,10 @@ TEST_F(Statistics, AFailedListAnswerKeepsTheListAndTotal)
         EXPECT_FALSE(panel->RefreshPages());
         EXPECT_EQ(panel->lvwPages->RowCount(), 2);
         EXPECT_EQ(panel->lblTotalHits->text(), "Total: 262 hits");
-        EXPECT_EQ(statusBar.MainStatusPanel->text(), "");
+        EXPECT_TRUE(statusBar.Text().startsWith("Page list not current. ")) << statusBar.Text().toStdString();
     }
+    LoadPages(kTwoPages);
+    EXPECT_EQ(statusBar.Text(), "");
 }
 
 TEST_F(Statistics, OkAloneEmptiesTheListAndKeepsTheTotal)
