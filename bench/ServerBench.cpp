@@ -1,20 +1,26 @@
 // The counter's scripts on PHP's built-in server (8 workers), on SQLite and on a MariaDB
 // server over loopback: what one counted view adds to a page (against the same page without
-// the include line); how long the page list of 100,000 pages and the referers of a page with
-// 100,000 referer records take to come back through the program's own request; views counted
-// while the program reads a list of 300,000 pages from SQLite; and the pages a second the site
-// serves with its MariaDB server frozen, against the same site healthy; the hits of each
-// hour (action 5) for the whole site and for 10 pages over a year, with 5,000,000 page-hour
-// buckets stored, and the bytes a bucket takes on disk. Then the requests a second that 20
-// visitors at once get of a plain page and of the same page counted, on SQLite and MariaDB,
-// under php -S, Apache with mod_php and nginx with PHP-FPM (8 PHP workers each; PHP's own
-// php.ini of each kind, so opcache works under Apache and PHP-FPM and not under php -S).
+// the include line), with PHP's opcode cache as a production host runs it and without; the
+// counted page against the plain one at 20 visitors at once; views at 200 a second through a
+// fault (a held row or file, MariaDB killed or frozen, a read-only SQLite folder, a full disk),
+// what of them is lost and how long pages take meanwhile; three web servers writing to a
+// Galera cluster against three writing to one MariaDB server; how long the page list of
+// 100,000 pages and the referers of a page with 100,000 referer records take to come back
+// through the program's own request; views counted while the program reads a list of 300,000
+// pages from SQLite; the pages a second the site serves with its MariaDB server frozen,
+// against the same site healthy; the hits of each hour (action 5) for the whole site and for
+// 10 pages over a year, with 5,000,000 page-hour buckets stored, and the bytes a bucket takes. Then the requests a
+// second that 20 visitors at once get of a plain page and of the same page counted, on SQLite
+// and MariaDB, under php -S, Apache with mod_php and nginx with PHP-FPM (8 PHP workers each;
+// PHP's own php.ini of each kind, so opcache works under Apache and PHP-FPM and not under php -S).
 //
 // TALLYWICK_BENCH_COUNTER_SCRIPTS names another folder of counter scripts to measure, such as
-// those of an earlier version.
+// those of an earlier version. TALLYWICK_BENCH_VIEWS_ONLY=1 measures only what concerns views,
+// on stacks without the large lists (which take minutes to fill).
 
 #include "net/Requests.h"
 #include "servers/CounterSite.h"
+#include "servers/GaleraCluster.h"
 #include "servers/ServerProcesses.h"
 #include "servers/WebServers.h"
 
@@ -23,10 +29,12 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -34,6 +42,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -52,9 +62,10 @@ std::string CounterScripts()
     return other && *other ? other : std::string(TALLYWICK_SERVER_SCRIPTS) + "/counter";
 }
 const std::string kPage = "<html><head><title>Bench</title></head>\n<body><p>An ordinary page.</p></body></html>\n";
-const std::vector<serverkit::Header> kVisitor
-    = {{"User-Agent", "Mozilla/5.0 (X11; Linux x86_64; rv:115.0) Gecko/20100101 Firefox/115.0"},
-        {"Referer", "https://www.google.com/search?q=benchmark+keyword"}};
+// One host for every server of a stack, so that the page counts as one whichever answered.
+const std::vector<serverkit::Header> kVisitor = {{"Host", "bench.example"},
+    {"User-Agent", "Mozilla/5.0 (X11; Linux x86_64; rv:115.0) Gecko/20100101 Firefox/115.0"},
+    {"Referer", "https://www.google.com/search?q=benchmark+keyword"}};
 
 // The counter's scripts in `site`/counter with config.php from `settings`, and counted.php, an
 // ordinary page not yet prepared.
@@ -82,7 +93,11 @@ struct Stack {
     fs::path folder;
     std::optional<serverkit::MariaDbServer> mariadb;
     std::optional<serverkit::PhpServer> web;
+    // The same site on a server without PHP's opcode cache, which compiles every script again
+    // for every request (the built-in server, like a production host, has it on by default).
+    std::optional<serverkit::PhpServer> webWithoutCache;
     std::string counterUrl;
+    ServerSettings settings; // what config.php was written from
     std::string popularPage; // the code of the page with the many referers, the first with buckets
     double bucketBytes = 0; // what the page buckets take in the database, as it says
     net::HttpClient http{[] {}};
@@ -94,7 +109,7 @@ struct Stack {
 };
 
 std::unique_ptr<Stack> MakeStack(const std::string& name, const fs::path& folder, const std::string& php, int pages,
-    int referers, int bucketPages = 0, int bucketHours = 0)
+    int referers, int bucketPages = 0, int bucketHours = 0, const std::string& sqliteFile = "")
 {
     auto stack = std::make_unique<Stack>();
     stack->name = name;
@@ -109,11 +124,14 @@ std::unique_ptr<Stack> MakeStack(const std::string& name, const fs::path& folder
         settings = {"", stack->mariadb->Host(), "counter", "bench", "bench"};
     } else {
         fs::create_directories(stack->folder / "data");
-        settings = {"", "sqlite:../../data/counter.sqlite", "", "", ""};
+        settings = {"", "sqlite:" + (sqliteFile.empty() ? "../../data/counter.sqlite" : sqliteFile), "", "", ""};
     }
     const fs::path site = stack->folder / "site";
+    stack->settings = settings;
     InstallSite(site, settings);
     stack->web.emplace(php, site.string(), (stack->folder / "php.log").string(), kWorkers);
+    stack->webWithoutCache.emplace(php, site.string(), (stack->folder / "php-uncached.log").string(), kWorkers,
+        std::vector<std::string>{"opcache.enable=0"});
     stack->counterUrl = stack->web->Url() + "/counter";
     PrepareSite(stack->http, stack->counterUrl, site);
 
@@ -144,14 +162,15 @@ double Median(std::vector<double> values)
 
 // Each round views the page without the counter, then the same page with it. Medians, so
 // that the other work of a shared machine does not blur the difference.
-void CountedView(benchmark::State& state, Stack* stack)
+void CountedView(benchmark::State& state, Stack* stack, bool cached)
 {
+    const int port = cached ? stack->web->Port() : stack->webWithoutCache->Port();
     std::vector<double> plain, counted;
     for (auto _ : state) {
         const auto start = Clock::now();
-        const serverkit::HttpReply without = serverkit::Visit(stack->web->Port(), "/plain/page.php", kVisitor);
+        const serverkit::HttpReply without = serverkit::Visit(port, "/plain/page.php", kVisitor);
         const auto middle = Clock::now();
-        const serverkit::HttpReply with = serverkit::Visit(stack->web->Port(), "/counted.php", kVisitor);
+        const serverkit::HttpReply with = serverkit::Visit(port, "/counted.php", kVisitor);
         counted.push_back(std::chrono::duration<double, std::milli>(Clock::now() - middle).count());
         plain.push_back(std::chrono::duration<double, std::milli>(middle - start).count());
         if (without.status != 200 || with.body != without.body) {
@@ -169,7 +188,7 @@ void CountedView(benchmark::State& state, Stack* stack)
 void CountedViewFlushingEachSecond(benchmark::State& state, Stack* stack)
 {
     stack->mariadb->Execute("SET GLOBAL innodb_flush_log_at_trx_commit = 2;\n");
-    CountedView(state, stack);
+    CountedView(state, stack, true);
     stack->mariadb->Execute("SET GLOBAL innodb_flush_log_at_trx_commit = 1;\n");
 }
 
@@ -256,6 +275,21 @@ long CountedHits(net::HttpClient& http, const std::string& counterUrl)
     const std::size_t at = answer.find(key);
     return at == std::string::npos ? (answer.find("OK") == std::string::npos ? -2 : -1)
                                    : std::atol(answer.c_str() + at + key.size());
+}
+
+// The hits of every page in the page list together.
+long TotalHits(Stack* stack)
+{
+    const std::string answer = stack->Post({{"action", "3"}});
+    long total = 0;
+    for (std::size_t at = answer.find("\",\""); at != std::string::npos;) {
+        const std::size_t hits = answer.find("\",\"", at + 3);
+        if (hits == std::string::npos)
+            break;
+        total += std::atol(answer.c_str() + hits + 3);
+        at = answer.find("\",\"", answer.find('^', hits) + 1);
+    }
+    return total;
 }
 
 double Percentile(std::vector<double> values, double fraction)
@@ -358,6 +392,291 @@ void PagesWithTheDatabaseHung(benchmark::State& state, Stack* stack)
     }
 }
 
+// ---------------------------------------------------------------------------------------
+// Views under load and through faults
+
+// What visitors got from a page: how many requests, how many failed, over how long, and the
+// time each took.
+struct Load {
+    long requests = 0;
+    long failed = 0;
+    double seconds = 0;
+    std::vector<double> times; // milliseconds
+
+    double PerSecond() const { return seconds > 0 ? static_cast<double>(requests) / seconds : 0; }
+    Load& operator+=(const Load& other)
+    {
+        requests += other.requests;
+        failed += other.failed;
+        seconds += other.seconds;
+        times.insert(times.end(), other.times.begin(), other.times.end());
+        return *this;
+    }
+};
+
+// `visitors` at once, each asking again as soon as its page came back (or, with `perSecond`,
+// at that pace in all), spread over the ports, for `duration`.
+Load Visitors(const std::vector<int>& ports, const std::string& target, std::chrono::milliseconds duration,
+    int visitors = 20, int perSecond = 0)
+{
+    std::vector<Load> loads(visitors);
+    const auto start = Clock::now();
+    const auto end = start + duration;
+    std::vector<std::thread> threads;
+    for (int v = 0; v < visitors; ++v) {
+        threads.emplace_back([&, v] {
+            const int port = ports[v % ports.size()];
+            const auto gap = perSecond > 0 ? std::chrono::microseconds(1000000L * visitors / perSecond)
+                                           : std::chrono::microseconds(0);
+            auto next = start + gap * v / visitors;
+            while (Clock::now() < end) {
+                if (perSecond > 0) {
+                    std::this_thread::sleep_until(next);
+                    next += gap;
+                }
+                const auto before = Clock::now();
+                const int status = serverkit::Visit(port, target, kVisitor).status;
+                loads[v].times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
+                ++loads[v].requests;
+                loads[v].failed += status == 200 ? 0 : 1;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    Load all;
+    for (const Load& load : loads)
+        all += load;
+    all.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return all;
+}
+
+// Asks the program's check until it says every view is written; false when it never does
+// (a counter that loses views says so with another word for good).
+bool WaitUntilWritten(Stack* stack)
+{
+    for (int i = 0; i < 40; ++i) {
+        if (stack->Post({{"action", "1"}}) == "OK")
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    return false;
+}
+
+// The counted page against the same page without the counter, 20 visitors at once, in turns
+// of five seconds; then whether every counted view was written.
+void CountedAgainstPlain(benchmark::State& state, Stack* stack, bool cached)
+{
+    const std::vector<int> port{cached ? stack->web->Port() : stack->webWithoutCache->Port()};
+    for (auto _ : state) {
+        WaitUntilWritten(stack);
+        const long before = std::max(0L, CountedHits(stack->http, stack->counterUrl));
+        Load plain, counted;
+        for (int round = 0; round < 2; ++round) {
+            plain += Visitors(port, "/plain/page.php", std::chrono::seconds(5));
+            counted += Visitors(port, "/counted.php", std::chrono::seconds(5));
+        }
+        WaitUntilWritten(stack);
+        state.counters["plain_per_s"] = plain.PerSecond();
+        state.counters["counted_per_s"] = counted.PerSecond();
+        state.counters["counted_share"] = plain.PerSecond() > 0 ? counted.PerSecond() / plain.PerSecond() : 0;
+        state.counters["lost"] = static_cast<double>(counted.requests - (CountedHits(stack->http, stack->counterUrl) - before));
+        state.counters["failed"] = static_cast<double>(plain.failed + counted.failed);
+    }
+}
+
+// Something that keeps the database from taking views for `length`.
+struct Fault {
+    std::string name;
+    std::chrono::milliseconds length;
+    std::function<void()> make;
+    std::function<void()> undo;
+};
+
+// 200 views a second for a second, the fault, and three seconds after it; then how many of
+// them the page list lacks once the check says all is written, and how long pages took.
+void ViewsThroughAFault(benchmark::State& state, Stack* stack, const Fault& fault)
+{
+    for (auto _ : state) {
+        serverkit::Visit(stack->web->Port(), "/counted.php", kVisitor);
+        WaitUntilWritten(stack);
+        const long before = std::max(0L, CountedHits(stack->http, stack->counterUrl));
+        // The fault is made and undone on this thread: a server started again is tied to the
+        // thread that starts it, and stops when that thread ends.
+        Load load;
+        std::thread visitors([&] {
+            load = Visitors({stack->web->Port()}, "/counted.php", std::chrono::seconds(4) + fault.length, 20, 200);
+        });
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        fault.make();
+        std::this_thread::sleep_for(fault.length);
+        fault.undo();
+        visitors.join();
+        const bool written = WaitUntilWritten(stack);
+        const long counted = CountedHits(stack->http, stack->counterUrl) - before;
+        state.counters["views"] = static_cast<double>(load.requests);
+        state.counters["lost"] = static_cast<double>(load.requests - counted);
+        state.counters["all_written"] = written ? 1 : 0;
+        state.counters["p50_ms"] = Percentile(load.times, 0.50);
+        state.counters["p99_ms"] = Percentile(load.times, 0.99);
+        state.counters["max_ms"] = Percentile(load.times, 1.0);
+        state.counters["over_50ms"] = static_cast<double>(
+            std::count_if(load.times.begin(), load.times.end(), [](double ms) { return ms > 50; }));
+        state.counters["failed"] = static_cast<double>(load.failed);
+    }
+}
+
+// Takes the right to write a folder away from every process (root's included, through the
+// immutable flag), or gives it back.
+void SetWritable(const fs::path& folder, bool writable)
+{
+    if (geteuid() == 0) {
+        if (const auto chattr = serverkit::FindProgram("chattr"))
+            serverkit::RunProgram({*chattr, writable ? "-i" : "+i", folder.string()}, {});
+        return;
+    }
+    fs::permissions(folder, fs::perms::owner_write, writable ? fs::perm_options::add : fs::perm_options::remove);
+}
+
+// The faults of a stack: a held row or file, the server killed or frozen, a read-only folder;
+// and none.
+std::vector<Fault> FaultsOf(Stack* stack, const std::string& php)
+{
+    // What the same views get from a healthy database, for comparison.
+    std::vector<Fault> faults = {{"None", std::chrono::seconds(10), [] {}, [] {}}};
+    auto holder = std::make_shared<std::unique_ptr<serverkit::ChildProcess>>();
+    const fs::path holderLog = stack->folder / "holder.log";
+    const auto waitForHolder = [holder, holderLog] {
+        const auto deadline = Clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            std::ifstream in(holderLog);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (text.find("holding") != std::string::npos || Clock::now() > deadline || !(*holder)->Running())
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    if (stack->mariadb) {
+        serverkit::MariaDbServer* mariadb = &*stack->mariadb;
+        const fs::path statements = stack->folder / "holder.sql";
+        faults.push_back({"RowOfTheHourHeld", std::chrono::milliseconds(1500),
+            [=] {
+                std::ofstream(statements)
+                    << "USE counter;\nBEGIN;\nSELECT hits FROM tallywick_hours WHERE hour = "
+                    << std::time(nullptr) / 3600 * 3600 << " FOR UPDATE;\nSELECT 'holding';\nSELECT SLEEP(600);\n";
+                fs::remove(holderLog);
+                *holder = mariadb->StartClient(statements.string(), holderLog.string());
+                waitForHolder();
+            },
+            [holder] { holder->reset(); }});
+        faults.push_back({"ServerKilled", std::chrono::seconds(10), [mariadb] { mariadb->Kill(); },
+            [mariadb] { mariadb->Start(); }});
+        faults.push_back({"ServerFrozen", std::chrono::seconds(10), [mariadb] { mariadb->Freeze(); },
+            [mariadb] { mariadb->Resume(); }});
+        return faults;
+    }
+    const fs::path data = stack->folder / "data";
+    faults.push_back({"FileHeld", std::chrono::milliseconds(1500),
+        [=] {
+            fs::remove(holderLog);
+            *holder = std::make_unique<serverkit::ChildProcess>(
+                std::vector<std::string>{php, "-r",
+                    "$pdo = new PDO('sqlite:' . $argv[1], null, null, [PDO::ATTR_ERRMODE => PDO::ERRMODE_EXCEPTION, "
+                    "PDO::ATTR_TIMEOUT => 10]); $pdo->exec('BEGIN IMMEDIATE'); echo \"holding\\n\"; sleep(600);",
+                    "--", (data / "counter.sqlite").string()},
+                serverkit::ChildOptions{holderLog.string(), "", {}});
+            waitForHolder();
+        },
+        [holder] { holder->reset(); }});
+    // The file too: a file with its journals beside it still takes writes in a read-only folder.
+    faults.push_back({"FolderReadOnly", std::chrono::seconds(10),
+        [data] {
+            SetWritable(data, false);
+            SetWritable(data / "counter.sqlite", false);
+        },
+        [data] {
+            SetWritable(data / "counter.sqlite", true);
+            SetWritable(data, true);
+        }});
+    return faults;
+}
+
+// The same through a full disk: a site of its own keeps its SQLite database on a small file
+// system, filled to the brim for the fault.
+void ViewsThroughAFullDisk(benchmark::State& state, const std::string& php, const fs::path& folder)
+{
+    const fs::path disk = folder / "small-disk";
+    fs::create_directories(disk);
+    const auto mount = serverkit::FindProgram("mount");
+    if (!mount || serverkit::RunProgram({*mount, "-t", "tmpfs", "-o", "size=64m", "tmpfs", disk.string()}, {}) != 0) {
+        state.SkipWithError("a small file system cannot be mounted here (it takes root)");
+        return;
+    }
+    {
+        const std::unique_ptr<Stack> stack
+            = MakeStack("SQLite-small-disk", folder, php, 0, 0, 0, 0, (disk / "counter.sqlite").string());
+        const fs::path filler = disk / "filler";
+        ViewsThroughAFault(state, stack.get(),
+            {"DiskFull", std::chrono::seconds(10),
+                [filler] {
+                    std::ofstream out(filler, std::ios::binary);
+                    const std::string block(1 << 16, 'x');
+                    while (out.write(block.data(), static_cast<std::streamsize>(block.size())))
+                        ;
+                },
+                [filler] { fs::remove(filler); }});
+    }
+    serverkit::RunProgram({*serverkit::FindProgram("umount"), "-l", disk.string()}, {});
+}
+
+// Three web servers, each with the counter and 4 workers, writing to one MariaDB server or
+// each to a node of a Galera cluster: the pages a second 20 visitors get from them at once,
+// and how fast the views reach the database (all written, from the first view on).
+void GaleraAgainstOneServer(benchmark::State& state, const std::string& php, const fs::path& folder)
+{
+    for (auto _ : state) {
+        for (const bool galera : {false, true}) {
+            const fs::path root = folder / (galera ? "galera" : "one-server");
+            std::optional<serverkit::MariaDbServer> one;
+            std::optional<serverkit::GaleraCluster> cluster;
+            if (galera)
+                cluster.emplace((root / "cluster").string());
+            else
+                one.emplace((root / "mariadb").string(), std::vector<std::string>{"--innodb-buffer-pool-size=128M"});
+            serverkit::MariaDbServer& first = galera ? cluster->Node(0) : *one;
+            first.Execute("CREATE DATABASE counter;\nCREATE USER 'bench'@'127.0.0.1' IDENTIFIED BY 'bench';\n"
+                          "GRANT ALL ON counter.* TO 'bench'@'127.0.0.1';\n");
+            std::vector<std::unique_ptr<Stack>> sites;
+            std::vector<int> ports;
+            for (int i = 0; i < 3; ++i) {
+                auto site = std::make_unique<Stack>();
+                const fs::path files = root / ("site" + std::to_string(i));
+                site->settings = {"", galera ? cluster->Host(i) : one->Host(), "counter", "bench", "bench"};
+                serverkit::InstallScripts(CounterScripts(), (files / "counter").string(), site->settings);
+                std::ofstream(files / "counted.php", std::ios::binary) << kPage;
+                site->web.emplace(php, files.string(), (root / ("php" + std::to_string(i) + ".log")).string(), 4);
+                site->counterUrl = site->web->Url() + "/counter";
+                serverkit::PreparePages(site->http, site->counterUrl, files.string(), {(files / "counter").string()});
+                site->Post({{"action", "1"}});
+                ports.push_back(site->web->Port());
+                sites.push_back(std::move(site));
+            }
+            const auto start = Clock::now();
+            const Load load = Visitors(ports, "/counted.php", std::chrono::seconds(10));
+            bool written = true;
+            for (const auto& site : sites)
+                written = WaitUntilWritten(site.get()) && written;
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            const std::string name = galera ? "galera_" : "one_server_";
+            state.counters[name + "pages_per_s"] = load.PerSecond();
+            state.counters[name + "written_per_s"] = static_cast<double>(load.requests) / seconds;
+            state.counters[name + "lost"] = static_cast<double>(load.requests - TotalHits(sites[0].get()));
+            state.counters[name + "all_written"] = written ? 1 : 0;
+            sites.clear();
+        }
+    }
+}
+
 enum class WebServer { PhpBuiltIn, Apache, Nginx };
 
 const char* WebServerName(WebServer server)
@@ -456,11 +775,21 @@ int main(int argc, char** argv)
         return 1;
     const fs::path folder = pattern;
 
+    // TALLYWICK_BENCH_VIEWS_ONLY=1: only what a view costs, under load and through faults, on
+    // stacks without the large lists (which take minutes to fill).
+    const char* viewsOnlySetting = std::getenv("TALLYWICK_BENCH_VIEWS_ONLY");
+    const bool viewsOnly = viewsOnlySetting && std::string(viewsOnlySetting) == "1";
     std::vector<std::unique_ptr<Stack>> stacks;
     // Filling takes minutes; --benchmark_filter=Throughput... needs none of it.
     const bool throughputOnly = benchmark::GetBenchmarkFilter().rfind("Throughput", 0) == 0;
-    if (!throughputOnly) {
-        try {
+    try {
+        if (throughputOnly) {
+            // the web servers' small sites below are all it measures
+        } else if (viewsOnly) {
+            stacks.push_back(MakeStack("SQLite", folder, *php, 0, 0));
+            if (serverkit::FindProgram("mariadbd"))
+                stacks.push_back(MakeStack("MariaDB", folder, *php, 0, 0));
+        } else {
             std::cerr << "Filling " << kPages << " pages and " << kReferers << " referer records on SQLite..."
                       << std::endl;
             stacks.push_back(MakeStack("SQLite", folder, *php, kPages, kReferers, kBucketPages, kBucketHours));
@@ -472,19 +801,19 @@ int main(int argc, char** argv)
             } else {
                 std::cerr << "mariadbd is not installed (mariadb-server); measuring SQLite only" << std::endl;
             }
-        } catch (const std::exception& error) {
-            std::cerr << error.what() << std::endl;
-            stacks.clear();
-            fs::remove_all(folder);
-            return 1;
         }
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << std::endl;
+        stacks.clear();
+        fs::remove_all(folder);
+        return 1;
     }
     // The small sites of the requests a second, each database under each web server; the
     // MariaDB sites share one server of their own.
     std::optional<serverkit::MariaDbServer> servedMariaDb;
     std::vector<std::pair<std::string, std::unique_ptr<ServedSite>>> served;
     try {
-        std::cerr << "... and the sites for requests a second under each web server" << std::endl;
+        std::cerr << "The sites for requests a second under each web server..." << std::endl;
         if (serverkit::FindProgram("mariadbd"))
             servedMariaDb.emplace(
                 (folder / "served-mariadb").string(), std::vector<std::string>{"--innodb-buffer-pool-size=128M"});
@@ -537,14 +866,31 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(1)
                 ->UseRealTime();
-        benchmark::RegisterBenchmark(("CountedView/" + s->name).c_str(), CountedView, s)
-            ->Unit(benchmark::kMillisecond)
-            ->MinTime(2.0);
+        for (const bool cached : {true, false})
+            benchmark::RegisterBenchmark(
+                ("CountedView/" + s->name + (cached ? "" : "/without-opcache")).c_str(), CountedView, s, cached)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(2.0);
         if (s->mariadb)
             benchmark::RegisterBenchmark(
                 ("CountedView/" + s->name + "/log-flushed-each-second").c_str(), CountedViewFlushingEachSecond, s)
                 ->Unit(benchmark::kMillisecond)
                 ->MinTime(2.0);
+        for (const bool cached : {true, false})
+            benchmark::RegisterBenchmark(
+                ("CountedAgainstPlain/20visitors/" + s->name + (cached ? "" : "/without-opcache")).c_str(),
+                CountedAgainstPlain, s, cached)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1)
+                ->UseRealTime();
+        for (const Fault& fault : FaultsOf(s, *php))
+            benchmark::RegisterBenchmark(
+                ("ViewsThroughAFault/200perSecond/" + fault.name + "/" + s->name).c_str(), ViewsThroughAFault, s, fault)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1)
+                ->UseRealTime();
+        if (viewsOnly)
+            continue;
         benchmark::RegisterBenchmark(("PageListAnswer/100000pages/" + s->name).c_str(), PageList, s)
             ->Unit(benchmark::kMillisecond);
         if (s->bucketBytes > 0)
@@ -564,6 +910,18 @@ int main(int argc, char** argv)
             ->Iterations(1)
             ->UseRealTime();
     }
+    if (geteuid() == 0)
+        benchmark::RegisterBenchmark(
+            "ViewsThroughAFault/200perSecond/DiskFull/SQLite", ViewsThroughAFullDisk, *php, folder)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseRealTime();
+    if (serverkit::WhyGaleraCannotRun().empty())
+        benchmark::RegisterBenchmark(
+            "GaleraAgainstOneServer/3webservers/20visitors", GaleraAgainstOneServer, *php, folder)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1)
+            ->UseRealTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     served.clear();

@@ -1,7 +1,6 @@
 <?php
-// What Tallywick asks of the counter: 1 can views be stored, 2 delete pages, 3 the page
-// list, 4 the referers of a page, 5 the hits of each hour. Every answer is "OK", a list ending in "OK", or an error
-// word that never contains "OK"; a request that is not understood changes nothing.
+// The program's requests (protocol.php names them): each field is read and checked here, then
+// the work is done by answers.php. A request that is not understood changes nothing.
 
 declare(strict_types=1);
 
@@ -26,14 +25,14 @@ function code(?string $text): ?int
     return ($text !== null && preg_match('/^[0-9]{1,18}$/', $text)) ? (int)$text : null;
 }
 
-/** Action 2: "deleteids" is "all" or page codes joined by ",", empty items skipped. */
+/** Action 2: page codes joined by ",", empty items skipped, or every page. */
 function delete_request(?string $deleteIds): ?callable
 {
     if ($deleteIds === null) {
         return null;
     }
     $codes = null;
-    if ($deleteIds !== 'all') {
+    if ($deleteIds !== DELETE_ALL) {
         $codes = [];
         foreach (explode(',', $deleteIds) as $item) {
             if ($item === '') {
@@ -48,15 +47,15 @@ function delete_request(?string $deleteIds): ?callable
     }
     return static function (PDO $pdo) use ($codes): string {
         delete_pages($pdo, $codes);
-        return 'OK';
+        return ANSWER_OK;
     };
 }
 
-/** Action 4: "querytype" 0, 1 or 2, "reftype" 1 or 2, and the page code "pagecod". */
+/** Action 4: a grouping, advertising referers or the others, and a page code. */
 function referer_request(?string $queryType, ?string $refType, ?string $pageCode): ?callable
 {
-    $grouping = ['0' => 0, '1' => 1, '2' => 2][$queryType ?? ''] ?? null;
-    $advertising = ['1' => false, '2' => true][$refType ?? ''] ?? null;
+    $grouping = [GROUP_NONE => 0, GROUP_BY_DOMAIN => 1, GROUP_BY_KEYWORD => 2][$queryType ?? ''] ?? null;
+    $advertising = [REFERERS_NOT_ADVERTISING => false, REFERERS_ADVERTISING => true][$refType ?? ''] ?? null;
     $page = code($pageCode);
     if ($grouping === null || $advertising === null || $page === null) {
         return null;
@@ -71,8 +70,8 @@ function hour(?string $text): ?int
 }
 
 /**
- * Action 5: "pagecods" is "all", "robots" or page codes joined by ","; "fromhour" and
- * "tohour" the first and the last hour wanted, at most MAX_HISTORY_HOURS of them.
+ * Action 5: the whole site, the robots or page codes joined by ","; the first and the last
+ * hour wanted, at most MAX_HISTORY_HOURS of them.
  */
 function history_request(?string $pageCodes, ?string $fromHour, ?string $toHour): ?callable
 {
@@ -82,9 +81,9 @@ function history_request(?string $pageCodes, ?string $fromHour, ?string $toHour)
         || intdiv($to - $from, 3600) >= MAX_HISTORY_HOURS) {
         return null;
     }
-    $robots = $pageCodes === 'robots';
+    $robots = $pageCodes === HISTORY_ROBOTS;
     $pages = null;
-    if (!$robots && $pageCodes !== 'all') {
+    if (!$robots && $pageCodes !== HISTORY_SITE) {
         $pages = [];
         foreach (explode(',', $pageCodes) as $item) {
             $code = code($item);
@@ -97,16 +96,35 @@ function history_request(?string $pageCodes, ?string $fromHour, ?string $toHour)
     return static fn (PDO $pdo): string => history($pdo, $pages, $robots, $from, $to);
 }
 
-/** The answer to the posted form. */
+/** Action 7: the first and the last hour wanted, at most MAX_HISTORY_HOURS of them. */
+function robot_kinds_request(?string $fromHour, ?string $toHour): ?callable
+{
+    $from = hour($fromHour);
+    $to = hour($toHour);
+    if ($from === null || $to === null || $from > $to || intdiv($to - $from, 3600) >= MAX_HISTORY_HOURS) {
+        return null;
+    }
+    return static fn (PDO $pdo): string => robot_kinds($pdo, $from, $to);
+}
+
+/**
+ * The answer to the posted form. Every request first writes what waits in the spool, so that
+ * the program sees the views made up to now; the state (action 6) answers even while the
+ * database cannot be opened.
+ */
 function answer(): string
 {
     // Every field is checked before the database is opened, so a bad request touches nothing.
-    $request = match (field('action')) {
-        '1' => static fn (PDO $pdo, ?string $sqliteFile): string => check_counting($pdo, $sqliteFile),
-        '2' => delete_request(field('deleteids')),
-        '3' => static fn (PDO $pdo): string => page_list($pdo),
-        '4' => referer_request(field('querytype'), field('reftype'), field('pagecod')),
-        '5' => history_request(field('pagecods'), field('fromhour'), field('tohour')),
+    $action = field(FIELD_ACTION);
+    $request = match ($action) {
+        ACTION_CHECK => static fn (PDO $pdo, ?string $sqliteFile, bool $written): string
+            => check_counting($pdo, $sqliteFile, $written),
+        ACTION_DELETE => delete_request(field(FIELD_DELETE_IDS)),
+        ACTION_PAGES => static fn (PDO $pdo): string => page_list($pdo),
+        ACTION_REFERERS => referer_request(field(FIELD_QUERY_TYPE), field(FIELD_REFERER_TYPE), field(FIELD_PAGE_CODE)),
+        ACTION_HISTORY => history_request(field(FIELD_PAGE_CODES), field(FIELD_FROM_HOUR), field(FIELD_TO_HOUR)),
+        ACTION_STATE => static fn (PDO $pdo): string => counter_state($pdo, ''),
+        ACTION_ROBOT_KINDS => robot_kinds_request(field(FIELD_FROM_HOUR), field(FIELD_TO_HOUR)),
         default => null,
     };
     if ($request === null) {
@@ -115,10 +133,12 @@ function answer(): string
     $config = null;
     try {
         $config = counter_config();
-        return $request(open_database($config, false), database_file($config));
+        $database = database_once($config);
+        $written = flush_for_action($database, $config);
+        return $request($database(), database_file($config), $written);
     } catch (\Throwable $error) {
-        // Database messages may name hosts, users and tables; they stay on the server.
-        return failure_word($error, database_file($config));
+        $word = failure_word($error, database_file($config));
+        return $action === ACTION_STATE ? counter_state(null, $word) : $word;
     }
 }
 

@@ -8,51 +8,90 @@ namespace Tallywick\Counter;
 
 use PDO;
 
-require_once __DIR__ . '/views.php';
-
-// A database whose disk has less room than this cannot be trusted to take the next view.
-const MIN_FREE_DISK_BYTES = 1 << 20;
+require_once __DIR__ . '/flusher.php';
 
 /**
- * Action 1: "OK" when a view could be stored now, else the word of what stands in the way.
- * The check writes what a view writes, inside a transaction that it rolls back.
+ * Action 1: "OK" when views reach the database now, else the word of what stands in the way.
+ * The database must take a view: the check writes what a view writes, in a transaction that
+ * it rolls back. The spool must take views, and no view older than this request may still
+ * wait ($written: the flush before this request wrote them all).
  */
-function check_counting(PDO $pdo, ?string $sqliteFile): string
+function check_counting(PDO $pdo, ?string $sqliteFile, bool $written): string
 {
+    // A full disk fails the test write with "disk I/O error" as often as with "full".
+    if ($sqliteFile !== null && no_room_for($sqliteFile)) {
+        return DISK_FULL;
+    }
     use_write_ahead_log($pdo);
     $probe = [
-        'robot' => false,
+        'time' => time(),
+        'robot' => '',
+        'host' => 'check.tallywick',
         'url' => 'tallywick:check',
         'referer' => ['domain' => 'check.tallywick', 'keyword' => '', 'advertising' => 0],
     ];
     with_counter_tables($pdo, static function (PDO $pdo) use ($probe): void {
         $pdo->beginTransaction();
-        write_view($pdo, $probe, intdiv(time(), 3600) * 3600);
+        write_sums($pdo, add_up_views([$probe]));
         $pdo->rollBack();
     });
-    if ($sqliteFile !== null) {
-        $free = @disk_free_space(dirname($sqliteFile));
-        if (is_float($free) && $free < MIN_FREE_DISK_BYTES) {
-            return DISK_FULL;
-        }
-    }
-    $failure = standing_failure();
-    if ($failure !== null) {
-        // The owner is looking now: the next view need not wait out the pause to try again.
-        end_pause($failure);
+    if (!spool_takes_views()) {
         return COUNT_FAILED;
     }
-    return 'OK';
+    return $written ? ANSWER_OK : WAITING;
 }
 
-/** Records of quoted values joined by "^" and closed by "^OK"; "OK" alone without any. */
-function list_answer(\PDOStatement $rows): string
+/**
+ * Action 6: one record of STATE_COLUMNS. $pdo is null while the database cannot be opened;
+ * $failure is then its word, which keeps any views waiting.
+ */
+function counter_state(?PDO $pdo, string $failure): string
+{
+    $spool = spool_report();
+    $historyFrom = '';
+    if ($pdo !== null) {
+        try {
+            $historyFrom = first_history_hour($pdo);
+        } catch (\PDOException) {
+            // A counter without hours yet.
+        }
+    }
+    $waiting = $spool['waiting'] > 0;
+    $state = [
+        'now' => time(),
+        'waiting' => $spool['waiting'],
+        'waitingsince' => $waiting ? $spool['since'] : '',
+        'waitingwhy' => $waiting ? ($failure ?: $spool['word']) : '',
+        'lost' => $spool['lost'],
+        'lostrun' => $spool['lostrun'],
+        'lostfirst' => $spool['lostfirst'] ?: '',
+        'lostlast' => $spool['lostlast'] ?: '',
+        'lostwhy' => $spool['lostwhy'],
+        'historyfrom' => $historyFrom,
+        'spoolbytes' => $spool['bytes'],
+        'spoolroom' => $spool['room'],
+    ];
+    return list_answer([answer_record(array_map(static fn (string $column): mixed => $state[$column], STATE_COLUMNS))]);
+}
+
+/** The first hour the counter keeps hits of, '' when it has none. */
+function first_history_hour(PDO $pdo): string
+{
+    $row = $pdo->prepare('SELECT MIN(hour) FROM tallywick_hours');
+    $row->execute();
+    $hour = $row->fetchColumn();
+    $row->closeCursor();
+    return $hour === null || $hour === false ? '' : (string)$hour;
+}
+
+/** The rows of a statement as an answer's records, their columns in the answer's order. */
+function rows_answer(\PDOStatement $rows): string
 {
     $answer = '';
     while (($row = $rows->fetch(PDO::FETCH_NUM)) !== false) {
-        $answer .= '"' . implode('","', $row) . '"^';
+        $answer .= answer_record($row) . '^';
     }
-    return $answer === '' ? 'OK' : $answer . 'OK';
+    return $answer === '' ? ANSWER_OK : $answer . ANSWER_OK;
 }
 
 function page_list(PDO $pdo): string
@@ -60,7 +99,7 @@ function page_list(PDO $pdo): string
     return with_counter_tables($pdo, static function (PDO $pdo): string {
         $rows = $pdo->prepare('SELECT id, url, hits FROM tallywick_pages ORDER BY id');
         $rows->execute();
-        return list_answer($rows);
+        return rows_answer($rows);
     });
 }
 
@@ -82,14 +121,14 @@ function referer_list(PDO $pdo, int $page, int $queryType, bool $advertising): s
         $rows->execute([$page, $advertising ? 1 : 0]);
         return $rows;
     });
-    $flag = $advertising ? '2' : '1';
+    $flag = $advertising ? REFERERS_ADVERTISING : REFERERS_NOT_ADVERTISING;
     $records = [];
     if ($queryType === 0) {
         // Hit counts are few distinct numbers: rows go into one bucket per count.
         $byHits = [];
         while (($row = $rows->fetch(PDO::FETCH_NUM)) !== false) {
             [$id, $domain, $keyword, $hits] = $row;
-            $byHits[(int)$hits][] = "\"$id\",\"$domain\",\"$keyword\",\"$flag\",\"$hits\"";
+            $byHits[(int)$hits][] = answer_record([$id, $domain, $keyword, $flag, $hits]);
         }
         krsort($byHits, SORT_NUMERIC);
         foreach ($byHits as $bucket) {
@@ -107,10 +146,10 @@ function referer_list(PDO $pdo, int $page, int $queryType, bool $advertising): s
         foreach ($sums as $key => $total) {
             // A key that looks like a number came back as an integer; it prints the same.
             [$domain, $keyword] = $queryType === 1 ? [$key, ''] : ['', $key];
-            $records[] = "\"$firstCodes[$key]\",\"$domain\",\"$keyword\",\"$flag\",\"$total\"";
+            $records[] = answer_record([$firstCodes[$key], $domain, $keyword, $flag, $total]);
         }
     }
-    return $records === [] ? 'OK' : implode('^', $records) . '^OK';
+    return list_answer($records);
 }
 
 /**
@@ -131,13 +170,14 @@ function delete_pages(PDO $pdo, ?array $pageIds): void
                 // Emptying a whole table is quick in SQLite: its pages are handed back at once.
                 $pdo->prepare('DELETE FROM tallywick_page_hours')->execute();
                 $pdo->prepare('DELETE FROM tallywick_hours')->execute();
+                $pdo->prepare('DELETE FROM tallywick_robot_hours')->execute();
                 $pdo->commit();
                 return;
             }
             $pdo->commit();
             // Millions of hours take MySQL longer to delete one by one than the program waits:
             // emptied at once where the user may, row by row where not. They belong to no page now.
-            foreach (['tallywick_page_hours', 'tallywick_hours'] as $table) {
+            foreach (['tallywick_page_hours', 'tallywick_hours', 'tallywick_robot_hours'] as $table) {
                 try {
                     $pdo->exec("TRUNCATE TABLE $table");
                 } catch (\PDOException) {
@@ -208,14 +248,31 @@ function history(PDO $pdo, ?array $pageIds, bool $robots, int $from, int $to): s
                 "SELECT hour, $column FROM tallywick_hours WHERE hour >= ? AND hour <= ? AND $column > 0 ORDER BY hour"
             );
             $rows->execute([$from, $to]);
-            return list_answer($rows);
+            return rows_answer($rows);
         }
         $records = [];
         foreach (hits_by_hour($pdo, $pageIds, $from, $to) as $hour => $hits) {
             if ($hits > 0) {
-                $records[] = "\"$hour\",\"$hits\"";
+                $records[] = answer_record([$hour, $hits]);
             }
         }
-        return $records === [] ? 'OK' : implode('^', $records) . '^OK';
+        return list_answer($records);
+    });
+}
+
+/**
+ * Action 7: one record "kind","hits" for each kind of robot with views from $from to $to,
+ * most views first. Views of robots from before their kinds were kept are in the robots'
+ * hours of action 5 only.
+ */
+function robot_kinds(PDO $pdo, int $from, int $to): string
+{
+    return with_counter_tables($pdo, static function (PDO $pdo) use ($from, $to): string {
+        $rows = $pdo->prepare(
+            'SELECT kind, SUM(hits) FROM tallywick_robot_hours WHERE hour >= ? AND hour <= ?
+             GROUP BY kind HAVING SUM(hits) > 0 ORDER BY SUM(hits) DESC, kind'
+        );
+        $rows->execute([$from, $to]);
+        return rows_answer($rows);
     });
 }

@@ -1,5 +1,5 @@
 <?php
-// The counter's database: opening it, its tables, and how values are kept in them.
+// The counter's database: opening it, and making its tables on first use.
 
 declare(strict_types=1);
 
@@ -9,9 +9,7 @@ use PDO;
 
 require_once __DIR__ . '/database.php';
 require_once __DIR__ . '/failures.php';
-
-// Longer values are cut: a stored value never grows an answer without bound.
-const MAX_VALUE_BYTES = 1000;
+require_once __DIR__ . '/sql.php';
 
 // Connecting and every wait on the database. A page view gives up soon, so that a hung
 // server never holds a page up for long. The program's requests may wait longer, but with a
@@ -59,11 +57,6 @@ function open_database(array $config, bool $forView): PDO
     return $pdo;
 }
 
-function is_sqlite(PDO $pdo): bool
-{
-    return $pdo->getAttribute(PDO::ATTR_DRIVER_NAME) === 'sqlite';
-}
-
 /**
  * Puts an SQLite database into write-ahead logging, once: the mode stays with the file. A
  * reader of a long list then never holds up the views being counted. A database in use
@@ -84,68 +77,6 @@ function use_write_ahead_log(PDO $pdo): void
     }
 }
 
-/** The statements that create the tables where they are missing (schema.sql holds the same). */
-function schema(PDO $pdo): array
-{
-    if (is_sqlite($pdo)) {
-        return [
-            'CREATE TABLE IF NOT EXISTS tallywick_pages (
-                id INTEGER PRIMARY KEY AUTOINCREMENT,
-                urlhash BLOB NOT NULL UNIQUE,
-                url BLOB NOT NULL,
-                hits INTEGER NOT NULL DEFAULT 0)',
-            'CREATE TABLE IF NOT EXISTS tallywick_referers (
-                id INTEGER PRIMARY KEY AUTOINCREMENT,
-                page INTEGER NOT NULL,
-                refhash BLOB NOT NULL,
-                domain BLOB NOT NULL,
-                keyword BLOB NOT NULL,
-                advertising INTEGER NOT NULL,
-                hits INTEGER NOT NULL DEFAULT 0,
-                UNIQUE (page, refhash))',
-            'CREATE TABLE IF NOT EXISTS tallywick_hours (
-                hour INTEGER PRIMARY KEY,
-                hits INTEGER NOT NULL DEFAULT 0,
-                robots INTEGER NOT NULL DEFAULT 0,
-                newpages INTEGER NOT NULL DEFAULT 0,
-                newreferers INTEGER NOT NULL DEFAULT 0)',
-            'CREATE TABLE IF NOT EXISTS tallywick_page_hours (
-                page INTEGER NOT NULL,
-                hour INTEGER NOT NULL,
-                hits INTEGER NOT NULL DEFAULT 0,
-                PRIMARY KEY (page, hour)) WITHOUT ROWID',
-        ];
-    }
-    return [
-        'CREATE TABLE IF NOT EXISTS tallywick_pages (
-            id INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,
-            urlhash BINARY(20) NOT NULL,
-            url VARBINARY(1000) NOT NULL,
-            hits INT UNSIGNED NOT NULL DEFAULT 0,
-            UNIQUE KEY urlhash (urlhash))',
-        'CREATE TABLE IF NOT EXISTS tallywick_referers (
-            id INT UNSIGNED NOT NULL AUTO_INCREMENT PRIMARY KEY,
-            page INT UNSIGNED NOT NULL,
-            refhash BINARY(20) NOT NULL,
-            domain VARBINARY(1000) NOT NULL,
-            keyword VARBINARY(1000) NOT NULL,
-            advertising TINYINT NOT NULL,
-            hits INT UNSIGNED NOT NULL DEFAULT 0,
-            UNIQUE KEY pageref (page, refhash))',
-        'CREATE TABLE IF NOT EXISTS tallywick_hours (
-            hour INT UNSIGNED NOT NULL PRIMARY KEY,
-            hits INT UNSIGNED NOT NULL DEFAULT 0,
-            robots INT UNSIGNED NOT NULL DEFAULT 0,
-            newpages INT UNSIGNED NOT NULL DEFAULT 0,
-            newreferers INT UNSIGNED NOT NULL DEFAULT 0)',
-        'CREATE TABLE IF NOT EXISTS tallywick_page_hours (
-            page INT UNSIGNED NOT NULL,
-            hour INT UNSIGNED NOT NULL,
-            hits INT UNSIGNED NOT NULL DEFAULT 0,
-            PRIMARY KEY (page, hour))',
-    ];
-}
-
 /** Runs $work, creating the tables first if it fails for want of them. */
 function with_counter_tables(PDO $pdo, callable $work): mixed
 {
@@ -154,41 +85,4 @@ function with_counter_tables(PDO $pdo, callable $work): mixed
         use_write_ahead_log($pdo);
         return $statements;
     }, $work);
-}
-
-// ---------------------------------------------------------------------------------------
-// Values as they are stored
-
-/**
- * A value as it may be stored: the bytes that would break an answer (comma, "^", double
- * quote, control characters) percent-encoded, then cut to MAX_VALUE_BYTES without tearing
- * an escape or a UTF-8 character.
- */
-function storable(string $value): string
-{
-    $value = preg_replace_callback(
-        '/[\x00-\x1F\x7F,^"]/',
-        static fn (array $m): string => sprintf('%%%02X', ord($m[0])),
-        $value
-    );
-    if (strlen($value) <= MAX_VALUE_BYTES) {
-        return $value;
-    }
-    $value = substr($value, 0, MAX_VALUE_BYTES);
-    if ($value[-1] === '%') {
-        $value = substr($value, 0, -1);
-    } elseif ($value[-2] === '%') {
-        $value = substr($value, 0, -2);
-    }
-    // Drop a UTF-8 character whose last bytes were cut off.
-    $lead = strlen($value) - 1;
-    while ($lead > 0 && (ord($value[$lead]) & 0xC0) === 0x80) {
-        --$lead;
-    }
-    $byte = ord($value[$lead] ?? "\0");
-    $length = $byte >= 0xF0 ? 4 : ($byte >= 0xE0 ? 3 : ($byte >= 0xC0 ? 2 : 1));
-    if ($byte >= 0xC0 && strlen($value) - $lead < $length) {
-        $value = substr($value, 0, $lead);
-    }
-    return $value;
 }

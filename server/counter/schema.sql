@@ -36,3 +36,15 @@ CREATE TABLE IF NOT EXISTS tallywick_page_hours (
   hits INT UNSIGNED NOT NULL DEFAULT 0,       -- views of the page in the hour
   PRIMARY KEY (page, hour)
 );
+
+CREATE TABLE IF NOT EXISTS tallywick_batches (
+  id BINARY(20) NOT NULL PRIMARY KEY,         -- SHA-1 of a spool batch's name and part: written once
+  written INT UNSIGNED NOT NULL               -- when it was written (Unix time)
+);
+
+CREATE TABLE IF NOT EXISTS tallywick_robot_hours (
+  hour INT UNSIGNED NOT NULL,                 -- Unix time of the hour's start, UTC
+  kind VARBINARY(16) NOT NULL,                -- the kind of robot: search, ai, seo, monitor, preview, library, other
+  hits INT UNSIGNED NOT NULL DEFAULT 0,       -- views by robots of that kind in the hour
+  PRIMARY KEY (hour, kind)
+);

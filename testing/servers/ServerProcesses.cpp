@@ -430,6 +430,14 @@ std::string MariaDbServer::ExecuteFile(const std::string& database, const std::s
     return Client({"--database=" + database}, sqlFile);
 }
 
+std::unique_ptr<ChildProcess> MariaDbServer::StartClient(const std::string& sqlFile, const std::string& logFile)
+{
+    return std::make_unique<ChildProcess>(
+        std::vector<std::string>{client_, "--no-defaults", "--socket=" + folder_ + "/mariadb.sock", "--user=root",
+            "--batch", "--unbuffered"},
+        ChildOptions{logFile, sqlFile, {}});
+}
+
 std::string MariaDbServer::Quoted(const std::string& value)
 {
     std::string quoted = "'";

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -47,7 +48,8 @@ struct ChildOptions {
 
 // A program (arguments[0], a full path) started with its arguments in a process group of its
 // own. Stopping it stops the whole group; it is stopped when this object goes, and it is sent
-// SIGTERM when the process that started it dies.
+// SIGTERM when the thread that started it ends (the parent-death signal follows the thread):
+// start a server that must outlive a helper thread from the thread that will stop it.
 class ChildProcess {
 public:
     ChildProcess(const std::vector<std::string>& arguments, const ChildOptions& options);
@@ -142,6 +144,9 @@ public:
     std::string Execute(const std::string& sql);
     // Runs the statements of a file as root in `database`.
     std::string ExecuteFile(const std::string& database, const std::string& sqlFile);
+    // Starts a client as root that runs the statements of a file and prints each result to
+    // `logFile` as it comes; it ends with the statements or when the returned process is stopped.
+    std::unique_ptr<ChildProcess> StartClient(const std::string& sqlFile, const std::string& logFile);
 
     // An SQL string literal of `value`, quotes and backslashes escaped.
     static std::string Quoted(const std::string& value);

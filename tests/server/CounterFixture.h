@@ -6,18 +6,25 @@
 #include "server/ServerStack.h"
 
 #include "net/Requests.h"
+#include "servers/ServerProcesses.h"
 #include "stats/StatisticsAnswer.h"
 #include "support/CellRows.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 inline constexpr const char* kBrowser = "Mozilla/5.0 (X11; Linux x86_64; rv:115.0) Gecko/20100101 Firefox/115.0";
 
@@ -28,6 +35,35 @@ using RefererRow = std::tuple<std::string, std::string, std::string, int>;
 inline long CurrentHour()
 {
     return static_cast<long>(std::time(nullptr)) / 3600 * 3600;
+}
+
+// Takes the right to write `path` away from every process, root's included, and gives it
+// back; false when this machine does not allow it (root without the immutable flag).
+inline bool SetWritable(const std::string& path, bool writable)
+{
+    if (geteuid() == 0) {
+        const std::optional<std::string> chattr = serverkit::FindProgram("chattr");
+        if (!chattr || serverkit::RunProgram({*chattr, writable ? "-i" : "+i", path}, serverkit::ChildOptions{}) != 0)
+            return false;
+    } else {
+        const std::filesystem::perms write = std::filesystem::perms::owner_write | std::filesystem::perms::group_write
+            | std::filesystem::perms::others_write;
+        std::filesystem::permissions(path, writable ? std::filesystem::perms::owner_write : write,
+            writable ? std::filesystem::perm_options::add : std::filesystem::perm_options::remove);
+    }
+    if (writable)
+        return true;
+    // Proof that it took: this process can no longer write there either.
+    const bool folder = std::filesystem::is_directory(path);
+    const int fd = folder ? open((path + "/probe").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644)
+                          : open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return true;
+    close(fd);
+    if (folder)
+        std::filesystem::remove(path + "/probe");
+    SetWritable(path, true);
+    return false;
 }
 
 inline bool IsDecimal(const std::string& text)
@@ -42,9 +78,25 @@ protected:
     void SetUp() override
     {
         ServerStackTest::SetUp();
-        if (stack)
+        if (stack) {
             stack->ResetCounterDatabase();
+            logAtStart_ = stack->PhpLog().size();
+        }
     }
+
+    // Whatever a test did to the counter, PHP had nothing to complain about: a notice in a
+    // page could end up in front of a visitor.
+    void TearDown() override
+    {
+        if (!stack)
+            return;
+        const std::string log = stack->PhpLog();
+        const std::string added = log.substr(std::min(logAtStart_, log.size()));
+        for (const char* complaint : {"PHP Fatal", "PHP Parse", "PHP Warning", "PHP Notice", "PHP Deprecated"})
+            EXPECT_EQ(added.find(complaint), std::string::npos) << added;
+    }
+
+    std::size_t logAtStart_ = 0;
 
     std::string Action(const net::Form& fields)
     {
@@ -116,4 +168,49 @@ protected:
     }
 
     static std::multiset<RefererRow> AsSet(const std::vector<RefererRow>& rows) { return {rows.begin(), rows.end()}; }
+
+    // The counter's state (action 6) by column name; empty when the answer is no such record.
+    std::map<std::string, std::string> State()
+    {
+        static const std::vector<std::string> columns = {"now", "waiting", "waitingsince", "waitingwhy", "lost",
+            "lostrun", "lostfirst", "lostlast", "lostwhy", "historyfrom", "spoolbytes", "spoolroom"};
+        const std::string answer = Action({{"action", "6"}});
+        std::map<std::string, std::string> state;
+        const bool framed
+            = answer.size() > 5 && answer.front() == '"' && answer.compare(answer.size() - 4, 4, "\"^OK") == 0;
+        EXPECT_TRUE(framed) << answer;
+        if (!framed)
+            return state;
+        const std::string values = answer.substr(1, answer.size() - 5);
+        std::size_t start = 0;
+        for (const std::string& column : columns) {
+            const std::size_t end = std::min(values.find("\",\"", start), values.size());
+            state[column] = values.substr(start, end - start);
+            start = end + 3;
+        }
+        EXPECT_GE(start, values.size()) << "more columns than known: " << answer;
+        return state;
+    }
+
+    // Every page's hours add up to its hits, and the site's hours to the hits of all pages.
+    void ExpectHoursAddUpToThePages()
+    {
+        const long to = CurrentHour() + 3600;
+        const long from = to - 7 * 24 * 3600;
+        const auto sum = [&](const std::string& codes) {
+            const std::string answer = Action({{"action", "5"}, {"pagecods", codes}, {"fromhour", std::to_string(from)},
+                {"tohour", std::to_string(to)}});
+            EXPECT_NE(answer.find("OK"), std::string::npos) << answer;
+            long total = 0;
+            for (std::size_t at = answer.find("\",\""); at != std::string::npos; at = answer.find("\",\"", at + 3))
+                total += std::atol(answer.c_str() + at + 3);
+            return total;
+        };
+        long all = 0;
+        for (const auto& [url, page] : Pages()) {
+            EXPECT_EQ(sum(page.second), page.first) << url;
+            all += page.first;
+        }
+        EXPECT_EQ(sum("all"), all);
+    }
 };

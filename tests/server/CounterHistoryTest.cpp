@@ -212,6 +212,52 @@ TEST_P(CounterHistory, MalformedHistoryRequestsAnswerBadRequestAndChangeNothing)
     EXPECT_EQ(Action({{"action", "1"}}), "OK");
 }
 
+// Robots by kind: a request of its own (action 7), so that action 5 answers what it always did.
+TEST_P(CounterHistory, RobotsAreKeptByKindAndAskedForOnTheirOwn)
+{
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        stack->ResetCounterDatabase();
+        const long hour = CurrentHour();
+        View("/index.php", "", kRobot);
+        View("/contact.php", "", kRobot);
+        View("/index.php", "", "Mozilla/5.0 AppleWebKit/537.36 (KHTML, like Gecko; compatible; GPTBot/1.2)");
+        View("/index.php", "", "Mozilla/5.0+(compatible; UptimeRobot/2.0; http://www.uptimerobot.com/)");
+        View("/index.php", "", "curl/8.5.0");
+        View("/index.php", "", "");
+        View("/index.php", "", "Slackbot-LinkExpanding 1.0 (+https://api.slack.com/robots)");
+        View("/index.php");
+        if (CurrentHour() != hour)
+            continue;
+
+        const auto kinds = [&](long from, long to) {
+            return Action({{"action", "7"}, {"fromhour", std::to_string(from)}, {"tohour", std::to_string(to)}});
+        };
+        // Most views first, then by the kind's word; kinds without views left out.
+        EXPECT_EQ(kinds(hour - 24 * 3600, hour + 3600),
+            "\"search\",\"2\"^\"ai\",\"1\"^\"library\",\"1\"^\"monitor\",\"1\"^\"other\",\"1\"^\"preview\",\"1\"^OK");
+        EXPECT_EQ(History("robots", hour, hour), (Hours{{hour, 7}}));
+        EXPECT_EQ(History("all", hour, hour), (Hours{{hour, 1}}));
+        EXPECT_EQ(kinds(hour + 3600, hour + 7200), "OK");
+
+        for (const net::Form& malformed : std::vector<net::Form>{{{"action", "7"}},
+                 {{"action", "7"}, {"fromhour", std::to_string(hour)}},
+                 {{"action", "7"}, {"fromhour", std::to_string(hour + 3600)}, {"tohour", std::to_string(hour)}},
+                 {{"action", "7"}, {"fromhour", std::to_string(hour + 1)}, {"tohour", std::to_string(hour + 3600)}},
+                 {{"action", "7"}, {"fromhour", "0"}, {"tohour", std::to_string(100000L * 3600)}}})
+            EXPECT_EQ(Action(malformed), "BADREQUEST");
+
+        // An installation of the last version gains the table with its next robot.
+        stack->ExecuteCounterSql("DROP TABLE tallywick_robot_hours;");
+        View("/index.php", "", kRobot);
+        EXPECT_EQ(kinds(hour, hour), "\"search\",\"1\"^OK");
+
+        EXPECT_EQ(Action({{"action", "2"}, {"deleteids", "all"}}), "OK");
+        EXPECT_EQ(kinds(hour, hour), "OK");
+        return;
+    }
+    GTEST_SKIP() << "the hour turned twice during the views";
+}
+
 INSTANTIATE_TEST_SUITE_P(Sqlite, CounterHistory, testing::Values(Backend::Sqlite), BackendName);
 INSTANTIATE_TEST_SUITE_P(MariaDb, CounterHistory, testing::Values(Backend::MariaDb), BackendName);
 

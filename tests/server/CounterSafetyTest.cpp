@@ -34,34 +34,6 @@ serverkit::HttpReply Send(int port, const std::string& method, const std::string
     return serverkit::SendRequest(port, request + "\r\n" + body);
 }
 
-// Takes the right to write `path` away from every process, root's included, and gives it
-// back; false when this machine does not allow it (root without the immutable flag).
-bool SetWritable(const std::string& path, bool writable)
-{
-    if (geteuid() == 0) {
-        const std::optional<std::string> chattr = serverkit::FindProgram("chattr");
-        if (!chattr || serverkit::RunProgram({*chattr, writable ? "-i" : "+i", path}, serverkit::ChildOptions{}) != 0)
-            return false;
-    } else {
-        const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
-        fs::permissions(path, writable ? fs::perms::owner_write : write,
-            writable ? fs::perm_options::add : fs::perm_options::remove);
-    }
-    if (writable)
-        return true;
-    // Proof that it took: this process can no longer write there either.
-    const bool folder = fs::is_directory(path);
-    const int fd = folder ? open((path + "/probe").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644)
-                          : open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return true;
-    close(fd);
-    if (folder)
-        fs::remove(path + "/probe");
-    SetWritable(path, true);
-    return false;
-}
-
 using CounterSafety = CounterServer;
 
 TEST_P(CounterSafety, OnlyGetAndPostRequestsThatShowAPageCount)
@@ -125,27 +97,24 @@ TEST_P(CounterSafety, AViewCountsForTheScriptThatRanOnTheHostAsALinkWritesIt)
     EXPECT_EQ(hits, expected);
 }
 
-TEST_P(CounterSafety, AfterAFailedViewTheNextViewsLeaveTheDatabaseAloneForAWhile)
+TEST_P(CounterSafety, ViewsWaitWhileTheDatabaseHangsAndAllCountOnceItAnswers)
 {
     View("/index.php");
     stack->HangDatabase();
-    const serverkit::HttpReply hung = View("/index.php");
+    // Every page comes back whole while the database still hangs: none waited for it.
+    for (const std::string& page : kSamplePages) {
+        const serverkit::HttpReply counted = View(page);
+        EXPECT_EQ(counted.status, 200) << page;
+        EXPECT_EQ(counted.body, View("/plain" + page).body) << page;
+    }
     stack->ResumeDatabase();
-    EXPECT_EQ(hung.status, 200);
-    EXPECT_TRUE(fs::exists(stack->CounterFailureFile()));
 
-    // The database answers again, but the pause holds for every worker of the site.
-    for (const std::string& page : kSamplePages)
-        EXPECT_EQ(View(page).status, 200);
-    EXPECT_EQ(Pages().size(), 1u) << "views made during the pause were counted";
-    EXPECT_EQ(HitsOf("/index.php"), 1);
-
-    // Once the pause is over, the next view tries again, is stored and clears the marker.
-    fs::last_write_time(stack->CounterFailureFile(), fs::file_time_type::clock::now() - 31s);
-    View("/index.php");
-    EXPECT_EQ(HitsOf("/index.php"), 2);
-    EXPECT_FALSE(fs::exists(stack->CounterFailureFile()));
     EXPECT_EQ(Action({{"action", "1"}}), "OK");
+    const auto pages = Pages();
+    EXPECT_EQ(pages.size(), kSamplePages.size());
+    EXPECT_EQ(HitsOf("/index.php"), 2);
+    EXPECT_EQ(State()["waiting"], "0");
+    ExpectHoursAddUpToThePages();
 }
 
 TEST_P(CounterSafety, ARequestOfTheProgramToAHungDatabaseFailsBeforeTheProgramGivesUp)
@@ -160,13 +129,14 @@ TEST_P(CounterSafety, ARequestOfTheProgramToAHungDatabaseFailsBeforeTheProgramGi
     EXPECT_EQ(Pages().size(), kSamplePages.size()) << "a failed delete deleted something";
 }
 
-TEST_P(CounterSafety, ADatabaseThatTakesNoWritesIsReportedAndTheViewsItLostAreRemembered)
+TEST_P(CounterSafety, ADatabaseThatTakesNoWritesIsReportedWhileItsViewsWait)
 {
     struct Unwritable {
         std::string name;
         std::string word; // what the check answers meanwhile
         std::function<bool()> make; // false: cannot be done on this machine
         std::function<void()> undo;
+        bool readable = true; // SQLite reads in write-ahead logging need a folder that takes files
     };
     std::vector<Unwritable> cases;
     if (GetParam() == Backend::MariaDb) {
@@ -207,7 +177,7 @@ TEST_P(CounterSafety, ADatabaseThatTakesNoWritesIsReportedAndTheViewsItLostAreRe
             {"read-only file", "READONLY", [file] { return SetWritable(file, false); },
                 [file] { SetWritable(file, true); }},
             {"read-only folder", "READONLY", [folder] { return SetWritable(folder, false); },
-                [folder] { SetWritable(folder, true); }},
+                [folder] { SetWritable(folder, true); }, false},
         };
     }
     for (const Unwritable& unwritable : cases) {
@@ -219,16 +189,26 @@ TEST_P(CounterSafety, ADatabaseThatTakesNoWritesIsReportedAndTheViewsItLostAreRe
             GTEST_SKIP() << "this machine cannot take the right to write away from this process (" << unwritable.name
                          << ")";
         const std::string check = Action({{"action", "1"}});
-        const serverkit::HttpReply lost = View("/index.php");
+        const serverkit::HttpReply waiting = View("/index.php");
+        auto state = State();
+        const std::string list = Action({{"action", "3"}});
         unwritable.undo();
         EXPECT_EQ(check, unwritable.word);
-        EXPECT_EQ(lost.status, 200);
+        EXPECT_EQ(waiting.status, 200);
+        EXPECT_EQ(state["waiting"], "1");
+        EXPECT_EQ(state["waitingwhy"], unwritable.word);
+        EXPECT_NE(state["waitingsince"], "");
+        if (unwritable.readable) {
+            EXPECT_NE(list.find("\"1\"^OK"), std::string::npos) << "the list is read while views wait: " << list;
+        }
 
-        // Writable again: the check says a view was lost until the next view is stored.
-        EXPECT_EQ(Action({{"action", "1"}}), "COUNTFAIL");
-        View("/index.php");
+        // Writable again: the view that waited is written before the check answers.
         EXPECT_EQ(Action({{"action", "1"}}), "OK");
         EXPECT_EQ(HitsOf("/index.php"), 2);
+        state = State();
+        EXPECT_EQ(state["waiting"], "0");
+        EXPECT_EQ(state["waitingwhy"], "");
+        EXPECT_EQ(state["lost"], "0");
     }
 }
 

@@ -234,7 +234,7 @@ struct BadRequest {
 
 const std::vector<BadRequest> kBadRequests = {
     {"NoAction", {}},
-    {"UnknownAction", {{"action", "6"}}},
+    {"UnknownAction", {{"action", "99"}}},
     {"ActionWithBlank", {{"action", " 3"}}},
     {"ActionAsArray", {{"action[]", "3"}}},
     {"DeleteWithoutList", {{"action", "2"}}},
@@ -379,18 +379,20 @@ TEST_P(CounterServer, PagesRenderAsWithoutTheCounterEvenWhenTheDatabaseIsGone)
     stack->StartDatabase();
     EXPECT_EQ(check, "DBFAIL");
     EXPECT_EQ(list, "DBFAIL");
-    // The check ends the pause; the next view is stored and clears the failure.
-    EXPECT_EQ(Action({{"action", "1"}}), "COUNTFAIL");
-    EXPECT_EQ(Pages().at(stack->PageUrl("/index.php")).first, 1) << "the views made meanwhile were not counted";
-    View("/index.php");
+    // The views made meanwhile waited, and are written before the check answers.
     EXPECT_EQ(Action({{"action", "1"}}), "OK");
     EXPECT_EQ(Pages().at(stack->PageUrl("/index.php")).first, 2);
+    View("/index.php");
+    EXPECT_EQ(Pages().at(stack->PageUrl("/index.php")).first, 3);
 
     fs::rename(stack->CounterFolder() + "/config.php", stack->CounterFolder() + "/config.away");
     expectUnchanged("without config.php");
     const std::string noConfig = Action({{"action", "1"}});
+    const std::string why = State()["waitingwhy"];
     fs::rename(stack->CounterFolder() + "/config.away", stack->CounterFolder() + "/config.php");
     EXPECT_EQ(noConfig, "NOCONFIG");
+    EXPECT_EQ(why, "NOCONFIG");
+    EXPECT_EQ(Pages().at(stack->PageUrl("/index.php")).first, 4);
 }
 
 TEST_P(CounterServer, TablesAppearOnFirstUse)
@@ -462,7 +464,7 @@ TEST_P(MariaDbCounterServer, HandMadeSchemasAreTheOnesTheScriptsCreate)
     };
     const std::string scripts = TALLYWICK_SERVER_SCRIPTS;
     const std::vector<std::string> counterTableNames
-        = {"tallywick_pages", "tallywick_referers", "tallywick_hours", "tallywick_page_hours"};
+        = {"tallywick_pages", "tallywick_referers", "tallywick_hours", "tallywick_page_hours", "tallywick_batches"};
 
     EXPECT_EQ(Action({{"action", "1"}}), "OK");
     const std::string counterTables = showTables(ServerStack::kCounterDatabase, counterTableNames);

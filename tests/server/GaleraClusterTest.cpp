@@ -4,6 +4,8 @@
 
 #include "server/ServerStack.h"
 
+#include "net/Requests.h"
+
 #include "servers/CounterSite.h"
 #include "servers/GaleraCluster.h"
 #include "servers/ServerProcesses.h"
@@ -60,16 +62,19 @@ struct GaleraSite {
 
     std::string CounterUrl(int node) const { return web[node]->Url() + "/counter"; }
 
-    // The counter's word on the last view it could not store, through any node.
+    // What each node's counter says of the views that wait in its spool and of any it lost.
     std::string Failures()
     {
         std::string text;
-        for (int i = 0; i < GaleraCluster::kNodes; ++i) {
-            const std::string file = root.File("site" + std::to_string(i) + "/counter/lastfailure.txt");
-            if (std::filesystem::exists(file))
-                text += "node " + std::to_string(i) + ": " + ReadWholeFile(file) + "\n";
-        }
+        for (int i = 0; i < GaleraCluster::kNodes; ++i)
+            text += "node " + std::to_string(i) + ": " + Ask(i, "6") + "\n";
         return text;
+    }
+
+    std::string Ask(int node, const std::string& action)
+    {
+        return net::PostForm(
+            TestHttpClient(), net::FormProfile::UserServer, CounterUrl(node), "actions.php", {{"action", action}});
     }
 
     // A view of the site's home page through the PHP server in front of `node`.
@@ -86,6 +91,10 @@ struct GaleraSite {
     {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         for (;;) {
+            // Each web server keeps the views it took in a spool of its own until its next view
+            // or request: a request to every counter writes them all to the cluster.
+            for (int i = 0; i < GaleraCluster::kNodes; ++i)
+                Ask(i, "1");
             const auto pages = PageHitsAt(CounterUrl(node));
             const int hits = pages.count(kPageUrl) ? pages.at(kPageUrl) : 0;
             if (hits >= expected || std::chrono::steady_clock::now() > deadline)

@@ -37,6 +37,18 @@ std::map<Backend, std::unique_ptr<ServerStack>>& Stacks()
     return stacks;
 }
 
+// Waits until a process that holds something says "holding" in its log; throws with `failure`
+// and the log when it ends first or takes too long.
+void WaitUntilHolding(serverkit::ChildProcess& holder, const std::string& log, const std::string& failure)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (ReadWholeFile(log).find("holding") == std::string::npos) {
+        if (!holder.Running() || std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error(failure + ": " + ReadWholeFile(log));
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 struct StopStacksAtTheEnd : testing::Environment {
     void TearDown() override { ServerStack::StopAll(); }
 };
@@ -103,6 +115,18 @@ ServerStack::ServerStack(Backend backend)
     web_.emplace(php_, root_.File("site"), root_.File("php.log"), 4, std::vector<std::string>{"opcache.enable=0"});
     counterSettings_.siteUrl = CounterUrl();
     newsSettings_.siteUrl = NewsUrl();
+    std::string folders;
+    if (RunPhp("-r",
+            {"require $argv[1] . '/spool.php'; echo implode(\"\\n\", Tallywick\\Counter\\spool_folders());", "--",
+                CounterFolder()},
+            folders)
+        != 0)
+        throw std::runtime_error("the spool's folders are unknown: " + folders);
+    for (std::size_t start = 0; start < folders.size();) {
+        const std::size_t end = std::min(folders.find('\n', start), folders.size());
+        spoolFolders_.push_back(folders.substr(start, end - start));
+        start = end + 1;
+    }
     serverkit::PreparePages(
         TestHttpClient(), CounterUrl(), root_.File("site"), {CounterFolder(), NewsFolder(), root_.File("site/plain")});
     // The same pages without the include line, to compare what visitors get.
@@ -117,6 +141,10 @@ ServerStack::~ServerStack()
     sqliteLock_.reset();
     web_.reset();
     mariadb_.reset();
+    for (const std::string& folder : spoolFolders_) {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }
 }
 
 void ServerStack::MakeSite()
@@ -157,7 +185,8 @@ void ServerStack::ResetCounterDatabase()
         RecreateMariaDbDatabase(kCounterDatabase);
     else
         RemoveSqliteFile("counter.sqlite");
-    fs::remove(CounterFailureFile());
+    for (const std::string& folder : spoolFolders_)
+        fs::remove_all(folder);
 }
 
 void ServerStack::ResetNewsDatabase()
@@ -215,13 +244,36 @@ std::unique_ptr<serverkit::ChildProcess> ServerStack::HoldSqliteTransaction(cons
     auto holder = std::make_unique<serverkit::ChildProcess>(
         std::vector<std::string>{php_, "-r", code, "--", CounterSqliteFile(), statements},
         serverkit::ChildOptions{log, "", {}});
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (ReadWholeFile(log).find("holding") == std::string::npos) {
-        if (!holder->Running() || std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error("the SQLite transaction did not begin: " + ReadWholeFile(log));
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    WaitUntilHolding(*holder, log, "the SQLite transaction did not begin");
     return holder;
+}
+
+std::unique_ptr<serverkit::ChildProcess> ServerStack::HoldHourRow(long hour)
+{
+    if (!mariadb_)
+        return HoldSqliteTransaction("BEGIN IMMEDIATE");
+    const std::string log = root_.File("row-holder.log");
+    fs::remove(log);
+    const std::string statements = root_.File("row-holder.sql");
+    WriteWholeFile(statements,
+        "USE " + serverkit::MariaDbServer::Identifier(kCounterDatabase) + ";\nBEGIN;\n"
+            + "SELECT hits FROM tallywick_hours WHERE hour = " + std::to_string(hour) + " FOR UPDATE;\n"
+            + "SELECT 'holding';\nSELECT SLEEP(600);\n");
+    auto holder = mariadb_->StartClient(statements, log);
+    WaitUntilHolding(*holder, log, "the row was not taken");
+    return holder;
+}
+
+void ServerStack::MakeFlushDue()
+{
+    const std::string lock = spoolFolders_.front() + "/lock.php";
+    if (fs::exists(lock))
+        fs::last_write_time(lock, fs::file_time_type::clock::now() - std::chrono::seconds(2));
+}
+
+std::string ServerStack::PhpLog() const
+{
+    return ReadWholeFile(root_.File("php.log"));
 }
 
 void ServerStack::ExecuteCounterSql(const std::string& statements)

@@ -53,11 +53,12 @@ public:
     // Rewrites a service's config.php with the program's writer.
     void WriteConfig(const std::string& folder, const ServerSettings& settings);
 
-    // The counter's marker of the last view it could not store.
-    std::string CounterFailureFile() const { return root_.File("site/counter/lastfailure.txt"); }
+    // The folders the counter's spool may lie in: beside its scripts, and its private one under
+    // the temporary folder.
+    const std::vector<std::string>& CounterSpoolFolders() const { return spoolFolders_; }
 
-    // Empties a service's database completely: no tables left. The counter's marker of a
-    // failed view goes too.
+    // Empties a service's database completely: no tables left. The counter's spool goes too,
+    // with every view waiting or lost there.
     void ResetCounterDatabase();
     void ResetNewsDatabase();
     // Takes the database away (stops MariaDB; makes the SQLite file unreachable), and back.
@@ -71,6 +72,13 @@ public:
     // SQLite only: another process runs `statements` on the counter's file and keeps their
     // transaction open until the returned process is stopped.
     std::unique_ptr<serverkit::ChildProcess> HoldSqliteTransaction(const std::string& statements);
+    // Another client holds the site's row of `hour` (MariaDB) or the whole file (SQLite) in a
+    // transaction until the returned process is stopped. The row must be there.
+    std::unique_ptr<serverkit::ChildProcess> HoldHourRow(long hour);
+    // Makes the view that comes next write what waits in the spool.
+    void MakeFlushDue();
+    // What PHP's server logged so far (its warnings and errors among it).
+    std::string PhpLog() const;
     std::string CounterSqliteFile() const { return root_.File("data/counter.sqlite"); }
     // Runs SQL statements on the counter's database as its owner; throws when they fail.
     void ExecuteCounterSql(const std::string& statements);
@@ -104,6 +112,7 @@ private:
     std::unique_ptr<serverkit::ChildProcess> sqliteLock_;
     ServerSettings counterSettings_;
     ServerSettings newsSettings_;
+    std::vector<std::string> spoolFolders_;
 };
 
 // A test on the stack of its parameter; skipped with the reason when that cannot run here.
