@@ -8,13 +8,14 @@
 namespace {
 
 // Each text fits the status bar of a main window of its usual size.
-constexpr std::array<std::pair<std::string_view, const char*>, 7> kCounterErrors = {{
+constexpr std::array<std::pair<std::string_view, const char*>, 8> kCounterErrors = {{
     {"NOCONFIG", "The counter has no database settings: upload the config.php written by Settings into its folder."},
     {"DBFAIL", "The counter cannot reach its database: check the database settings and that the server runs."},
     {"READONLY", "The counter cannot store views: its database is read-only. Make it writable on the server."},
     {"DENIED", "The counter cannot store views: its database user may not write. Grant it write rights."},
     {"DISKFULL", "The counter cannot store views: the disk of its database is full. Free space on the server."},
-    {"COUNTFAIL", "The counter failed to store the last view but works now: open one of your pages to clear this."},
+    {"COUNTFAIL", "The counter cannot put views into its spool, so new views are lost: make its folder writable."},
+    {"WAITING", "Views still wait to be written to the counter's database: the list shows those written so far."},
     {"BADREQUEST", "The counter did not understand the request: upload the counter scripts of this version."},
 }};
 

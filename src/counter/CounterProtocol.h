@@ -25,6 +25,7 @@ enum class Action {
     PageList = 3, // every page with its hits: PageRecord
     Referers = 4, // "querytype", "reftype", "pagecod": RefererRecord
     History = 5, // "pagecods", "fromhour", "tohour": HourRecord
+    State = 6, // what waits in the counter's spool and what was lost: one StateRecord
 };
 
 namespace field {
@@ -52,6 +53,14 @@ inline constexpr std::string_view kOk = "OK";
 inline constexpr std::string_view kEndMarker = "^OK";
 // A counter's answer to an action it does not know: an older counter's to one added since.
 inline constexpr std::string_view kBadRequest = "BADREQUEST";
+// The check's answers while the database works: views still wait to be written, or views
+// cannot be put into the spool. The lists can be read all the same.
+inline constexpr std::string_view kWaiting = "WAITING";
+inline constexpr std::string_view kCountFailed = "COUNTFAIL";
+// Why views were lost, besides the database's error words (action 6 only).
+inline constexpr std::string_view kSpoolFull = "SPOOLFULL";
+inline constexpr std::string_view kNoSpool = "NOSPOOL";
+inline constexpr std::string_view kDamagedView = "DAMAGED";
 inline constexpr char kRecordSeparator = '^';
 inline constexpr char kValueSeparator = ',';
 
@@ -68,6 +77,23 @@ enum class PageRecord { Code, Url, Hits, ValueCount };
 enum class RefererRecord { Code, Domain, Keyword, Type, Hits, ValueCount };
 // The values of an action 5 record: an hour with hits.
 enum class HourRecord { Hour, Hits, ValueCount };
+// The values of the action 6 record, times in Unix seconds, a value that does not apply empty.
+// A newer counter may add values at the end.
+enum class StateRecord {
+    Now,
+    Waiting, // views in the spool, not yet in the database
+    WaitingSince,
+    WaitingWhy, // the error word that holds them back; empty: they go with the next write
+    Lost, // views lost since the counter began
+    LostRun, // views lost in the latest run of losses
+    LostFirst,
+    LostLast,
+    LostWhy, // an error word of the database, or one of the spool's words below
+    HistoryFrom, // the first hour the counter has hits of
+    SpoolBytes,
+    SpoolRoom,
+    ValueCount
+};
 
 // The place of a record's value, for indexing the fields of a split record.
 template <class Record> constexpr std::size_t At(Record value)

@@ -94,10 +94,7 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
     startupChecks_ = std::make_unique<TStartupChecks>(std::vector<TStartupChecks::Step>{
         [this] { news_->CheckForNewMessage(BrandingInfo, *toolbar_->btnNews); },
         [this] { updates_->CheckForUpdate(true); },
-        [this] {
-            if (statistics_->CheckServer())
-                statistics_->RefreshPages();
-        },
+        [this] { statistics_->btnRevfreshSegmentsClick(); },
     });
     // A running request can always be ended: by the status bar's Cancel, or Escape in any window.
     cancelKey_ = new TCancelKey([this] { IdHTTP1.Disconnect(); }, this);

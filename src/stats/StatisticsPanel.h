@@ -93,11 +93,15 @@ public:
     QComboBox* cbxRefType;
     QLabel* lblRefersHits;
 
-    // Page list.
+    // Page list. The check passes while the database works, views waiting or not; Refresh then
+    // says beside the list what waits and what was lost (ReportCounterState).
     bool CheckServer();
     bool RefreshPages();
     bool FillPageList(const std::string& answer);
     void btnRevfreshSegmentsClick();
+    // Asks the counter what waits and what was lost, and says it in the status bar with what
+    // the check said; a loss once reported is not reported again. An older counter tells nothing.
+    void ReportCounterState();
     void btnSSelectAllClick();
     void btnSClearAllClick();
 
@@ -159,5 +163,7 @@ private:
     StatisticsContext context_;
     std::unique_ptr<TListCommands> listCommands_;
     net::RequestFailure lastFailure_; // of the last request that failed, until the next one starts
+    QString checkNotice_; // what the last check said of a counter that works: views waiting, say
+    std::int64_t lostSeen_ = -1; // the counter's count of lost views when a loss was last reported
     bool commandsEnabled_ = true;
 };

@@ -51,7 +51,7 @@ TEST_F(WindowRequests, TheTimerChecksTheServerAndLoadsThePagesOnce)
     window->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->Statistics().lvwPages->RowCount() == 2; }, 10000));
     QTest::qWait(300);
-    EXPECT_EQ(server.RequestCount(), 2u);
+    EXPECT_EQ(server.RequestCount(), 3u); // the check, the list, and what waits and was lost
     EXPECT_FALSE(window->Timer1->isActive());
 }
 

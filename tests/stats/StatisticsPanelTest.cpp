@@ -17,7 +17,10 @@ TEST_F(Statistics, RefreshChecksTheServerThenFillsTheSortedListAndTotal)
     answers["3"] = ServerAnswer::Text(kTwoPages);
     panel->btnRevfreshSegments->click();
 
-    EXPECT_EQ(Posted(), (std::vector<FieldList>{{{"action", "1"}, {"end", ""}}, {{"action", "3"}, {"end", ""}}}));
+    // Then what waits and what was lost: this counter is too old to tell ("BAD ACTION").
+    EXPECT_EQ(Posted(),
+        (std::vector<FieldList>{
+            {{"action", "1"}, {"end", ""}}, {{"action", "3"}, {"end", ""}}, {{"action", "6"}, {"end", ""}}}));
     for (const RecordedRequest& request : server.Requests()) {
         EXPECT_EQ(request.method, "POST");
         EXPECT_EQ(request.path, "/actions.php");
@@ -46,8 +49,7 @@ TEST_F(Statistics, ACheckAnswerOtherThanExactlyOkLoadsNothing)
 
 TEST_F(Statistics, TheCountersErrorWordsShowWhatIsWrongInTheStatusBarAndLoadNothing)
 {
-    const std::vector<std::string> words
-        = {"NOCONFIG", "DBFAIL", "READONLY", "DENIED", "DISKFULL", "COUNTFAIL", "BADREQUEST"};
+    const std::vector<std::string> words = {"NOCONFIG", "DBFAIL", "READONLY", "DENIED", "DISKFULL", "BADREQUEST"};
     std::set<QString> texts;
     for (const std::string& word : words) {
         SCOPED_TRACE(word);
@@ -72,6 +74,53 @@ TEST_F(Statistics, TheCountersErrorWordsShowWhatIsWrongInTheStatusBarAndLoadNoth
     panel->btnRevfreshSegments->click();
     EXPECT_EQ(statusBar.MainStatusPanel->text(), "");
     EXPECT_EQ(panel->lvwPages->RowCount(), 2);
+}
+
+// A record as the counter's action 6 sends it: STATE_COLUMNS in their order.
+std::string StateRecord(const std::string& waiting, const std::string& waitingSince, const std::string& waitingWhy,
+    const std::string& lost, const std::string& lostRun, const std::string& lostWhy)
+{
+    // 1743415200 is 31 Mar 2025 10:00 UTC; the run of losses is 09:10 to 09:42.
+    return "\"1743417000\",\"" + waiting + "\",\"" + waitingSince + "\",\"" + waitingWhy + "\",\"" + lost + "\",\""
+        + lostRun + "\",\"" + (lostRun == "0" ? "" : "1743412200") + "\",\"" + (lostRun == "0" ? "" : "1743414120")
+        + "\",\"" + lostWhy + "\",\"1743415200\",\"0\",\"52428800\"^OK";
+}
+
+// While the database works the list loads, whatever waits; what waits and what was lost is said
+// beside it, a loss once only; an older counter that knows no state is asked and says nothing.
+TEST_F(Statistics, WhileTheDatabaseWorksTheListLoadsAndTheLossIsSaidBesideItOnce)
+{
+    answers["3"] = ServerAnswer::Text(kTwoPages);
+    struct Step {
+        const char* name;
+        const char* check;
+        std::string state;
+        std::string said;
+    };
+    for (const Step& step : {
+             Step{"Waiting", "WAITING", StateRecord("2", "1743416880", "", "37", "37", "SPOOLFULL"),
+                 "Views still wait to be written to the counter's database: the list shows those written so far. "
+                 "2 views since 31 Mar 2025 10:28 are not in the list yet; they are written with the next request. "
+                 "The counter lost 37 views between 31 Mar 2025 09:10 and 31 Mar 2025 09:42: they came while the "
+                 "counter's spool was full."},
+             Step{"SameLossAgain", "OK", StateRecord("0", "", "", "37", "37", "SPOOLFULL"), ""},
+             Step{"NewLoss", "COUNTFAIL", StateRecord("0", "", "", "40", "3", "NOSPOOL"),
+                 "The counter cannot put views into its spool, so new views are lost: make its folder writable. "
+                 "The counter lost 3 views between 31 Mar 2025 09:10 and 31 Mar 2025 09:42: no folder on the server "
+                 "could take the counter's spool."},
+             Step{"OlderCounter", "OK", "BADREQUEST", ""},
+         }) {
+        SCOPED_TRACE(step.name);
+        panel->lvwPages->Clear();
+        answers["1"] = ServerAnswer::Text(step.check);
+        answers["6"] = ServerAnswer::Text(step.state);
+        statusBar.SetText(QString());
+        panel->btnRevfreshSegments->click();
+        EXPECT_EQ(panel->lvwPages->RowCount(), 2);
+        EXPECT_EQ(statusBar.Text().toStdString(), step.said);
+        EXPECT_EQ(server.LastRequest().Field("action"), "6");
+    }
+    EXPECT_TRUE(messages.shown.empty());
 }
 
 // The usual first mistake, a dead server, a broken one, a foreign page: the list stays, and the
