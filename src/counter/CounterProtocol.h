@@ -26,6 +26,7 @@ enum class Action {
     Referers = 4, // "querytype", "reftype", "pagecod": RefererRecord
     History = 5, // "pagecods", "fromhour", "tohour": HourRecord
     State = 6, // what waits in the counter's spool and what was lost: one StateRecord
+    RobotKinds = 7, // "fromhour", "tohour": RobotKindRecord; an older counter answers without "OK"
 };
 
 namespace field {
@@ -94,6 +95,8 @@ enum class StateRecord {
     SpoolRoom,
     ValueCount
 };
+// The values of an action 7 record: a kind of robot and its views in the hours asked.
+enum class RobotKindRecord { Kind, Hits, ValueCount };
 
 // The place of a record's value, for indexing the fields of a split record.
 template <class Record> constexpr std::size_t At(Record value)

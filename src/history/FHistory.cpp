@@ -259,6 +259,7 @@ bool TfrmHistory::LoadHistory()
     range_ = range;
     now_ = now;
     robots_.reset();
+    robotKinds_.reset();
     hours_ = reply.hours;
     switch (reply.outcome) {
     case HistoryReply::Outcome::Failed: ShowMessage(ToDisplay(counter::FailureSentence(reply.failure))); break;
@@ -281,8 +282,25 @@ void TfrmHistory::LoadRobots()
     SetLoading(false);
     if (closing_)
         return;
-    if (reply.outcome == HistoryReply::Outcome::Hours)
+    if (reply.outcome == HistoryReply::Outcome::Hours) {
         robots_ = reply.hours;
+        // The kinds of the hours the summary adds up: the range's own, not the period before.
+        const HistoryBars bars = Bars(true);
+        const std::size_t first = static_cast<std::size_t>(bars.previousCount);
+        if (first < bars.bounds.size()) {
+            const HourSpan span{std::max(hours_.span.fromHour, FirstHourFrom(bars.bounds[first])),
+                std::min(hours_.span.toHour, FirstHourFrom(bars.bounds.back()) - kSecondsPerHour)};
+            if (IsValidSpan(span)) {
+                SetLoading(true);
+                const RobotKindsReply kinds = RequestRobotKinds(*context_.http, context_.siteUrl, span);
+                SetLoading(false);
+                if (closing_)
+                    return;
+                if (kinds.outcome == RobotKindsReply::Outcome::Kinds)
+                    robotKinds_ = kinds.kinds;
+            }
+        }
+    }
     // The counted hits are shown whatever came for the robots.
     ShowHours();
     if (reply.outcome == HistoryReply::Outcome::Failed)
@@ -319,19 +337,24 @@ void TfrmHistory::ShowMessage(const QString& text)
     btnExportCsv->setEnabled(false);
 }
 
-void TfrmHistory::ShowHours()
+HistoryBars TfrmHistory::Bars(bool withRobots) const
 {
-    const QLocale locale;
-    const bool withRobots = RobotsShown() && robots_.has_value();
     std::optional<std::int64_t> firstHour;
     if (range_ == HistoryRange::SinceTheHistoryBegan) {
-        for (const HourlyHits* hours : {&hours_, withRobots ? &*robots_ : nullptr}) {
+        for (const HourlyHits* hours : {&hours_, withRobots && robots_ ? &*robots_ : nullptr}) {
             const std::int64_t first = hours ? hours->FirstHourWithHits() : -1;
             if (first >= 0)
                 firstHour = std::min(first, firstHour.value_or(first));
         }
     }
-    const HistoryBars bars = MakeBars(range_, now_, context_.zone, firstHour);
+    return MakeBars(range_, now_, context_.zone, firstHour);
+}
+
+void TfrmHistory::ShowHours()
+{
+    const QLocale locale;
+    const bool withRobots = RobotsShown() && robots_.has_value();
+    const HistoryBars bars = Bars(withRobots);
     const std::vector<std::int64_t> sums = AddUpHours(hours_, bars.bounds);
     const std::vector<std::int64_t> robotSums
         = withRobots ? AddUpHours(*robots_, bars.bounds) : std::vector<std::int64_t>(sums.size(), 0);
@@ -372,12 +395,16 @@ void TfrmHistory::ShowHours()
 
     const std::int64_t hits = Total(sums.begin() + static_cast<std::ptrdiff_t>(previous), sums.end());
     const std::int64_t robots = Total(robotSums.begin() + static_cast<std::ptrdiff_t>(previous), robotSums.end());
-    lblSummary->setText(table_.rows.empty()
-            ? QString()
-            : HistorySummary(range_, hits,
-                previous > 0 ? std::optional(Total(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(previous)))
-                             : std::nullopt,
-                locale));
+    QString summary = table_.rows.empty()
+        ? QString()
+        : HistorySummary(range_, hits,
+            previous > 0 ? std::optional(Total(sums.begin(), sums.begin() + static_cast<std::ptrdiff_t>(previous)))
+                         : std::nullopt,
+            locale);
+    // The robots' line opened into its kinds; the total alone from a counter that keeps none.
+    if (withRobots && !table_.rows.empty())
+        summary += QStringLiteral("\n") + RobotKindsText(robots, robotKinds_.value_or(std::vector<RobotKind>{}), locale);
+    lblSummary->setText(summary);
     if (hits == 0 && robots == 0) {
         lblMessage->setText(QString::fromLatin1(kNoHitsText));
         pgcChart->setCurrentWidget(lblMessage);

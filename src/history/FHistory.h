@@ -6,6 +6,7 @@
 #include "history/HistoryPeriods.h"
 #include "history/HistoryRequest.h"
 #include "history/HistoryTable.h"
+#include "history/RobotKinds.h"
 #include "ui/SaveFileChooser.h"
 
 #include <QDialog>
@@ -98,8 +99,11 @@ protected:
 private:
     void BuildWindow();
     void SetLoading(bool loading);
-    // Asks for the robots' hours over the span of the counted ones, and shows both.
+    // Asks for the robots' hours over the span of the counted ones, and their kinds in the
+    // range's own hours, and shows them with the counted hits.
     void LoadRobots();
+    // The bars of the range as the hours that came fill them.
+    HistoryBars Bars(bool withRobots) const;
     bool RobotsShown() const;
     // Draws, lists and sums up the hours that came, in the bars of their range.
     void ShowHours();
@@ -115,6 +119,8 @@ private:
     std::int64_t now_ = 0;
     HourlyHits hours_;
     std::optional<HourlyHits> robots_;
+    // The robots' kinds in the range's own hours; empty when the counter keeps none.
+    std::optional<std::vector<RobotKind>> robotKinds_;
     HistoryTable table_;
     bool loading_ = false;
     bool loaded_ = false;

@@ -10,8 +10,9 @@ namespace {
 
 constexpr std::int64_t kLargest = std::numeric_limits<std::int64_t>::max();
 
-// A value of a record: optional quotes around decimal digits, blanks allowed around both.
-std::optional<std::int64_t> ValueOf(std::string_view field)
+} // namespace
+
+std::optional<std::int64_t> ReadCountValue(std::string_view field)
 {
     field = TrimControls(field);
     if (field.size() >= 2 && field.front() == '"' && field.back() == '"')
@@ -29,8 +30,6 @@ std::optional<std::int64_t> ValueOf(std::string_view field)
     }
     return value;
 }
-
-} // namespace
 
 bool IsValidSpan(HourSpan span)
 {
@@ -87,8 +86,8 @@ HourlyHits ReadHistoryAnswer(std::string_view answer, HourSpan span)
         if (comma == std::string_view::npos
             || record.find(counter::kValueSeparator, comma + 1) != std::string_view::npos)
             continue;
-        const std::optional<std::int64_t> hour = ValueOf(record.substr(0, comma));
-        const std::optional<std::int64_t> count = ValueOf(record.substr(comma + 1));
+        const std::optional<std::int64_t> hour = ReadCountValue(record.substr(0, comma));
+        const std::optional<std::int64_t> count = ReadCountValue(record.substr(comma + 1));
         if (!hour || !count || *hour % kSecondsPerHour != 0 || *hour < span.fromHour || *hour > span.toHour)
             continue;
         std::int64_t& sum = result.hits[static_cast<std::size_t>((*hour - span.fromHour) / kSecondsPerHour)];

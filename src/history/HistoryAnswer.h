@@ -8,6 +8,7 @@
 // number instead of wrapping.
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -42,6 +43,10 @@ struct HourlyHits {
 };
 
 HourlyHits ReadHistoryAnswer(std::string_view answer, HourSpan span);
+
+// A number of a record: optional quotes around decimal digits, blanks allowed around both;
+// nothing for anything else or a number past the largest int64.
+std::optional<std::int64_t> ReadCountValue(std::string_view field);
 
 // a + b for counts that are never negative, held at the largest int64 instead of wrapping.
 std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b);

@@ -6,6 +6,7 @@
 #include "ui/UnexpectedError.h"
 
 #include <QAbstractTableModel>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -67,10 +68,19 @@ public:
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (!index.isValid() || role != Qt::DisplayRole)
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::FontRole))
             return {};
         const TNewsListView::Row& row = rows_[static_cast<std::size_t>(index.row())];
-        return DisplayCell(index.column() == 0 ? row.title : row.published);
+        if (role == Qt::FontRole) {
+            if (!row.unread)
+                return {};
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        if (index.column() == 0)
+            return DisplayCell(row.title);
+        return row.unread ? DisplayCell(row.published) + QStringLiteral(" (new)") : DisplayCell(row.published);
     }
     Qt::ItemFlags flags(const QModelIndex&) const override { return Qt::ItemIsEnabled | Qt::ItemIsSelectable; }
 
@@ -161,11 +171,12 @@ void TNewsListView::keyPressEvent(QKeyEvent* event)
 }
 
 TfrmNews::TfrmNews(const std::vector<std::string>& newsList, const BrandingInfo& branding, TNewsClient& client,
-    WriteLastNewsId writeLastNewsId, QWidget* parent)
+    std::string lastReadId, WriteLastNewsId writeLastNewsId, QWidget* parent)
     : QDialog(parent),
       newsList_(newsList),
       branding_(branding),
       client_(client),
+      lastReadId_(std::move(lastReadId)),
       writeLastNewsId_(std::move(writeLastNewsId))
 {
     setObjectName(QStringLiteral("frmNews"));
@@ -244,13 +255,22 @@ void TfrmNews::FormShow()
     std::vector<TNewsListView::Row> rows;
     rows.reserve(newsList_.size());
     std::vector<std::string> fields;
+    const std::int32_t lastRead = Int32OrZero(lastReadId_);
     for (const std::string& record : newsList_) {
         // A short record shows its missing fields as empty.
         SplitFields('^', record, fields);
         fields.resize(std::max<std::size_t>(fields.size(), 3));
-        rows.push_back({std::move(fields[1]), std::move(fields[2]), std::move(fields[0])});
+        const bool unread = Int32OrZero(fields[0]) > lastRead;
+        rows.push_back({std::move(fields[1]), std::move(fields[2]), std::move(fields[0]), unread});
     }
     lvwItems->SetRows(std::move(rows));
+    // The window opens on the newest item with its content shown, not on a row that looks
+    // chosen above an empty page.
+    if (lvwItems->RowCount() > 0) {
+        const QModelIndex newest = lvwItems->model()->index(0, 0);
+        lvwItems->selectionModel()->setCurrentIndex(
+            newest, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
 }
 
 bool TfrmNews::lvwItemsChanging() const
@@ -303,7 +323,11 @@ void TfrmNews::lvwItemsChange()
             tier->publisherId, branding_.BranderCode, tier->productType, kNewsTarget, newsId, html))
         return;
     prfEditorNews->setHtml(ToDisplay(html));
-    // Whatever the id, also an older item's: it is the one read last.
+    // Only a newer item moves the mark: after reading item 2 and then item 1, item 2 is still
+    // read and the next start must not announce it again.
+    if (Int32OrZero(newsId) <= Int32OrZero(lastReadId_))
+        return;
+    lastReadId_ = newsId;
     if (writeLastNewsId_)
         writeLastNewsId_(newsId);
 }

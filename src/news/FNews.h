@@ -1,7 +1,9 @@
 #pragma once
 
 // The news window: the reseller's news items in a list, and the content of the item the
-// user selects in an HTML view. Reading an item stores its id as the one read last.
+// user selects in an HTML view. It opens on the newest item with its content shown; items
+// newer than the one read last are marked as new. Reading an item newer than any read
+// before stores its id as LastNewsId, so reading an older one never brings news back.
 
 #include "branding/BrandingInfo.h"
 
@@ -26,11 +28,13 @@ class TNewsListView : public QTreeView {
 public:
     explicit TNewsListView(QWidget* parent = nullptr);
 
-    // Each row: title, publication text, news id (the id is kept, not shown).
+    // Each row: title, publication text, news id (the id is kept, not shown), and whether the
+    // item is newer than the one read last (its title bold, "(new)" after its date).
     struct Row {
         std::string title;
         std::string published;
         std::string id;
+        bool unread = false;
     };
     void SetRows(std::vector<Row> rows);
     int RowCount() const;
@@ -59,8 +63,10 @@ public:
     // Writes LastNewsId; empty: nothing is stored.
     using WriteLastNewsId = std::function<void(const std::string&)>;
 
+    // `lastReadId` is the stored LastNewsId as the window opens. Ids compare as numbers, one
+    // that is not a number as 0.
     TfrmNews(const std::vector<std::string>& newsList, const BrandingInfo& branding, TNewsClient& client,
-        WriteLastNewsId writeLastNewsId, QWidget* parent = nullptr);
+        std::string lastReadId, WriteLastNewsId writeLastNewsId, QWidget* parent = nullptr);
 
     TNewsListView* lvwItems;
     QSplitter* splitter;
@@ -87,6 +93,7 @@ private:
     const std::vector<std::string>& newsList_;
     const BrandingInfo& branding_;
     TNewsClient& client_;
+    std::string lastReadId_; // the highest id read so far
     WriteLastNewsId writeLastNewsId_;
     QCursor contentCursor_;
     bool shown_ = false;

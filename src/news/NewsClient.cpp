@@ -44,7 +44,9 @@ bool TNewsClient::FetchNewsList(const std::string& publisherId, const std::strin
         {{"memusername", publisherId}, {"prodcode", productCode}, {"prodtype", productType}, {"conttype", "all"},
             {"newstarget", newsTarget}});
     if (!IsNewsSuccess(reply)) {
-        ReportError(reply, NewsFetch::List);
+        // Every failed list is reported: an answer without a warning of its own is a trouble
+        // reaching the news site, like no answer at all.
+        ReportError(NewsErrorMessage(reply, NewsFetch::List) ? reply : std::string(), NewsFetch::List);
         return false;
     }
     ReadNewsListReply(reply, list);

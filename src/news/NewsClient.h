@@ -6,7 +6,6 @@
 #include "branding/BrandingFile.h"
 #include "net/HttpClient.h"
 #include "news/NewsReply.h"
-#include "shell/AppVersion.h"
 
 #include <optional>
 #include <string>
@@ -25,11 +24,11 @@ std::string NewsBaseUrl(const BrandingInfo& branding, std::string_view productTy
 
 class TNewsClient {
 public:
-    TNewsClient(net::HttpClient& client, const BrandingInfo& branding, TMessageBox& messages,
-        std::string appVersion = kAppVersion);
+    // `appVersion` is the program's own version, said in every request.
+    TNewsClient(net::HttpClient& client, const BrandingInfo& branding, TMessageBox& messages, std::string appVersion);
 
     // All items of the product, appended to `list` (never cleared; kept as it was on failure).
-    // True on a success reply, even one without records. Error answers are reported.
+    // True on a success reply, even one without records. Every failure is reported.
     bool FetchNewsList(const std::string& publisherId, const std::string& productCode, const std::string& productType,
         const std::string& newsTarget, std::vector<std::string>& list);
     // The newest item's id and title. Shows nothing, whatever the outcome.

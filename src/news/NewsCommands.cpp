@@ -17,16 +17,19 @@ TNewsCommands::TNewsCommands(NewsContext context)
 void TNewsCommands::btnNewsClick(const BrandingInfo& branding, std::vector<std::string>& newsList)
 {
     newsList.clear();
-    TNewsClient client(context_.http, branding, context_.messages);
-    bool fetched = false;
-    if (const auto tier = NewsTierFor(branding))
-        fetched
-            = client.FetchNewsList(tier->publisherId, branding.BranderCode, tier->productType, kNewsTarget, newsList);
-    if (!fetched || newsList.empty()) {
+    TNewsClient client(context_.http, branding, context_.messages, context_.appVersion);
+    const auto tier = NewsTierFor(branding);
+    // A failed request has said why; "no news" after it would stay on screen as if it were the
+    // answer to the user's next press, once the server is back.
+    if (tier
+        && !client.FetchNewsList(tier->publisherId, branding.BranderCode, tier->productType, kNewsTarget, newsList))
+        return;
+    if (newsList.empty()) {
         context_.messages.Show(kNoNewsText, MessageKind::Information, MessageButtons::Ok);
         return;
     }
-    TfrmNews window(newsList, branding, client, context_.writeLastNewsId, context_.window);
+    const std::string lastRead = context_.readLastNewsId ? context_.readLastNewsId() : std::string();
+    TfrmNews window(newsList, branding, client, lastRead, context_.writeLastNewsId, context_.window);
     window.OnOpenLink = [this](const std::string& address) { OpenContentLink(address, context_.launcher); };
     if (context_.showModal)
         context_.showModal(window);
@@ -39,7 +42,7 @@ void TNewsCommands::CheckForNewMessage(const BrandingInfo& branding, const QWidg
     const auto tier = NewsTierFor(branding);
     if (!tier)
         return;
-    TNewsClient client(context_.http, branding, context_.messages);
+    TNewsClient client(context_.http, branding, context_.messages, context_.appVersion);
     std::string id, title;
     if (!client.FetchLatestNews(tier->publisherId, branding.BranderCode, tier->productType, kNewsTarget, id, title))
         return;

@@ -38,6 +38,8 @@ struct NewsContext {
     platform::Launcher& launcher;
     // Shows the news window modally and gives its result; empty: QDialog::exec.
     std::function<int(QDialog&)> showModal = {};
+    // The program's own version, which every news request says.
+    std::string appVersion = {};
 };
 
 class TNewsCommands {
@@ -45,7 +47,7 @@ public:
     explicit TNewsCommands(NewsContext context);
 
     // "Check News": fills `newsList` with the items of the branding's product and shows them in
-    // the news window, or says there is no news.
+    // the news window, or says there is no news; a failed request says only why it failed.
     void btnNewsClick(const BrandingInfo& branding, std::vector<std::string>& newsList);
     // Asks for the newest item and, when its id is above LastNewsId, shows the balloon with
     // its title at `btnNews`. Shows no message box, whatever the outcome.

@@ -5,6 +5,7 @@
 #include "news/UpdateFile.h"
 #include "platform/Launcher.h"
 #include "platform/ReadFile.h"
+#include "shell/UUtils.h"
 #include "ui/MessageBox.h"
 
 #include <filesystem>
@@ -52,12 +53,19 @@ TUpdateCheck::TUpdateCheck(net::HttpClient& client, std::string programDirectory
     std::string appVersion, TMessageBox& messages, platform::Launcher& launcher, std::function<void()> closeMainWindow)
     : client_(client),
       programDirectory_(std::move(programDirectory)),
+      builtInBaseUrl_(updateBaseUrl),
       updateBaseUrl_(std::move(updateBaseUrl)),
       appVersion_(std::move(appVersion)),
       messages_(messages),
       launcher_(launcher),
       closeMainWindow_(std::move(closeMainWindow))
 { }
+
+void TUpdateCheck::UseResellerAddresses(const std::string& updateBaseUrl, const std::string& downloadPageUrl)
+{
+    updateBaseUrl_ = updateBaseUrl.empty() ? builtInBaseUrl_ : updateBaseUrl;
+    downloadPageUrl_ = downloadPageUrl;
+}
 
 TUpdateCheck::Download TUpdateCheck::DownloadUpdateFile(const std::string& localPath)
 {
@@ -94,15 +102,13 @@ void TUpdateCheck::CheckForUpdate(bool Silent)
             messages_.Show(kNoUpdateText, MessageKind::Information, MessageButtons::Ok);
         return;
     }
+    const std::string updater = ProgramFile(programDirectory_, kUpdaterFileName);
+    if (!Exists(updater))
+        return OfferDownloadPage(version);
     if (!messages_.Show("There is a new update: (version " + version
                 + ") available for your application!. Do you want download this update now?",
             MessageKind::Information, MessageButtons::OkCancel))
         return;
-    const std::string updater = ProgramFile(programDirectory_, kUpdaterFileName);
-    if (!Exists(updater)) {
-        messages_.Show(kUpdaterMissingText, MessageKind::Warning, MessageButtons::Ok);
-        return;
-    }
     if (!messages_.Show("To update your software the application will close to\n\rreplace some files. Do you want to "
                         "update now?",
             MessageKind::Information, MessageButtons::OkCancel))
@@ -111,4 +117,17 @@ void TUpdateCheck::CheckForUpdate(bool Silent)
     // so that the updater can replace its files.
     launcher_.StartDetached(updater, {updateBaseUrl_, appVersion_, "A"});
     closeMainWindow_();
+}
+
+void TUpdateCheck::OfferDownloadPage(const std::string& version)
+{
+    const std::string page = downloadPageUrl_.empty() ? updateBaseUrl_ : downloadPageUrl_;
+    if (!messages_.Show("There is a new update: (version " + version
+                + ") available for your application!. Do you want to open its download page in your browser now?",
+            MessageKind::Information, MessageButtons::OkCancel))
+        return;
+    // Without a browser the user still learns where the new version is.
+    if (!OpenUrl(page, launcher_))
+        messages_.Show("No web browser could be started. The new version is on this page:\n" + page,
+            MessageKind::Warning, MessageButtons::Ok);
 }

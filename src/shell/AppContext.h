@@ -40,4 +40,12 @@ struct AppContext {
     // The id of the news item read last; empty: LastNewsId in the branding file.
     std::function<std::string()> readLastNewsId;
     std::function<void(const std::string&)> writeLastNewsId;
+    // False: no site is watched this run, whatever watching.ini says.
+    bool watchSites = true;
+    // True where the desktop offers a tray; empty: as Qt finds it.
+    std::function<bool()> trayAvailable;
+    // The session bus of the desktop's notices; empty: the desktop's own.
+    std::string sessionBusAddress;
+    // Ends the program once the window has closed; empty: QCoreApplication::quit.
+    std::function<void()> quit;
 };

@@ -13,6 +13,7 @@
 #include "shell/FAbout.h"
 #include "shell/MainToolbar.h"
 #include "shell/UUtils.h"
+#include "shell/Watching.h"
 #include "shell/WelcomePage.h"
 #include "site/FPrepare.h"
 #include "site/FSettings.h"
@@ -33,6 +34,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -66,6 +68,10 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
         context_.clock = [] { return QDateTime::currentSecsSinceEpoch(); };
     if (!context_.readLastNewsId)
         context_.readLastNewsId = [this] { return ReadLastNewsId(context_.programDirectory); };
+    if (!context_.trayAvailable)
+        context_.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+    if (!context_.quit)
+        context_.quit = [] { QCoreApplication::quit(); };
     if (!context_.writeLastNewsId)
         context_.writeLastNewsId = [this](const std::string& id) { WriteLastNewsId(context_.programDirectory, id); };
     BuildWindow();
@@ -88,13 +94,29 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
         .hint = *LMDMessageHint1,
         .window = this,
         .launcher = *context_.launcher,
-        .showModal = [this](QDialog& window) { return ShowModal(window); }});
+        .showModal = [this](QDialog& window) { return ShowModal(window); },
+        .appVersion = kAppVersion});
     updates_ = std::make_unique<TUpdateCheck>(IdHTTP1, context_.programDirectory, context_.updateBaseUrl, kAppVersion,
-        msgMain, *context_.launcher, [this] { close(); });
+        msgMain, *context_.launcher, [this] { Quit(); });
+    watching_ = std::make_unique<TWatching>(WatchingContext{.http = IdHTTP1,
+        .window = *this,
+        .settingsDirectory = SettingsDirectory(),
+        .settings = [this]() -> const ::ServerSettings& { return ServerSettings; },
+        .clock = context_.clock,
+        .mayRequest = [this] { return commandsEnabled_ && !IdHTTP1.Busy() && !QApplication::activeModalWidget(); },
+        .trayAvailable = context_.trayAvailable,
+        .busAddress = context_.sessionBusAddress,
+        .applicationName = [this] { return BrandingInfo.ApplicationName.empty() ? std::string("Tallywick")
+                                                                                : BrandingInfo.ApplicationName; },
+        .showWindow = [this] { BringToFront(); },
+        .quit = [this] { Quit(); },
+        .watch = context_.watchSites});
     startupChecks_ = std::make_unique<TStartupChecks>(std::vector<TStartupChecks::Step>{
         [this] { news_->CheckForNewMessage(BrandingInfo, *toolbar_->btnNews); },
-        [this] { updates_->CheckForUpdate(true); },
+        [this] { CheckForUpdate(true); },
         [this] { statistics_->btnRevfreshSegmentsClick(); },
+        // The site is watched from here on, its first check right after the ones above.
+        [this] { watching_->Start(); },
     });
     // A running request can always be ended: by the status bar's Cancel, or Escape in any window.
     cancelKey_ = new TCancelKey([this] { IdHTTP1.Disconnect(); }, this);
@@ -137,6 +159,7 @@ void TfrmMain::BuildWindow()
     connect(Timer1, &QTimer::timeout, this, Guarded(this, &TfrmMain::Timer1Timer));
     LMDMessageHint1 = new TMessageHint(this);
     LMDMessageHint1->setObjectName(QStringLiteral("LMDMessageHint1"));
+    LMDMessageHint1->OnClick = Guarded(this, &TfrmMain::LMDMessageHint1Click);
 }
 
 // From top to bottom: the toolbar, the banner, the statistics, the links and the status bar.
@@ -227,6 +250,7 @@ void TfrmMain::FormShow()
     if (welcome_)
         welcome_->ShowWelcome(WelcomeText);
     CenterBannerViews();
+    watching_->ShowTrayIcon();
 }
 
 void TfrmMain::resizeEvent(QResizeEvent* event)
@@ -248,8 +272,32 @@ void TfrmMain::CenterBannerViews()
 
 void TfrmMain::closeEvent(QCloseEvent* event)
 {
+    // With the site watched, the window goes to the tray and the program stays.
+    if (!quitting_ && watching_->KeepRunningOnClose()) {
+        hide();
+        event->ignore();
+        return;
+    }
     FormClose();
     event->accept();
+    // A window hidden in the tray is closed without the last window closing on screen.
+    context_.quit();
+}
+
+void TfrmMain::Quit()
+{
+    quitting_ = true;
+    close();
+}
+
+void TfrmMain::BringToFront()
+{
+    if (isMinimized())
+        showNormal();
+    else
+        show();
+    raise();
+    activateWindow();
 }
 
 void TfrmMain::FormClose()
@@ -258,6 +306,7 @@ void TfrmMain::FormClose()
     msgMain.Silence();
     Timer1->stop();
     startupChecks_->Stop();
+    watching_->Stop();
     LMDMessageHint1->HideMessage();
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
@@ -346,12 +395,29 @@ void TfrmMain::SetUpRotation(const BrandingText& branding)
 
 void TfrmMain::btnUpdateClick()
 {
-    updates_->CheckForUpdate(false);
+    CheckForUpdate(false);
+}
+
+void TfrmMain::CheckForUpdate(bool silent)
+{
+    updates_->UseResellerAddresses(BrandingInfo.UpdateBaseURL, BrandingInfo.DownloadPageURL);
+    updates_->CheckForUpdate(silent);
 }
 
 void TfrmMain::btnNewsClick()
 {
     news_->btnNewsClick(BrandingInfo, NewsList);
+}
+
+void TfrmMain::LMDMessageHint1Click()
+{
+    // The balloon shows while the start-up checks still ask their servers; the news window
+    // waits for the request running then, as the News button, disabled meanwhile, would.
+    if (IdHTTP1.Busy()) {
+        QTimer::singleShot(100, this, Guarded(this, &TfrmMain::LMDMessageHint1Click));
+        return;
+    }
+    btnNewsClick();
 }
 
 void TfrmMain::Timer1Timer()
@@ -363,8 +429,10 @@ void TfrmMain::Timer1Timer()
 void TfrmMain::btnSimpleClick()
 {
     TfrmSettings window(ServerSettings, this);
-    if (ShowModal(window) == QDialog::Accepted)
+    if (ShowModal(window) == QDialog::Accepted) {
         SaveServerSettings();
+        watching_->SitesChanged();
+    }
 }
 
 void TfrmMain::LoadServerSettings()
@@ -395,6 +463,7 @@ void TfrmMain::btnPrepareWebPagesClick()
 
 void TfrmMain::SetCommandsEnabled(bool enabled)
 {
+    commandsEnabled_ = enabled;
     toolbar_->SetCommandsEnabled(enabled);
     statistics_->SetCommandsEnabled(enabled);
 }

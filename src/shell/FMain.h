@@ -32,6 +32,7 @@ class TStartupChecks;
 class TStatisticsPanel;
 class TStatusBar;
 class TUpdateCheck;
+class TWatching;
 class TWelcomePage;
 struct BrandingText;
 
@@ -65,6 +66,8 @@ public:
     TStatusBar& StatusBar() { return *statusBar_; }
     // The welcome page, when the window opened on one.
     TWelcomePage* Welcome() { return welcome_; }
+    // Watching the site, the notices and the tray icon.
+    TWatching& Watching() { return *watching_; }
 
     // Handlers, by the control and event they belong to.
     void FormCreate();
@@ -77,6 +80,8 @@ public:
     void btnAboutClick();
     void btnUpdateClick();
     void btnNewsClick();
+    // A click on the balloon that tells of a new item: the News window, on the newest item.
+    void LMDMessageHint1Click();
     void Timer1Timer();
     void btnSimpleClick();
     void btnPrepareWebPagesClick();
@@ -90,6 +95,9 @@ public:
     void SaveServerSettings();
     // Where hsettings.dat and config.php are read and written.
     const std::string& SettingsDirectory() const;
+
+    // Back from the tray, or to the front (a second start asks for it).
+    void BringToFront();
 
     // Holds back every command that could start a request or a run, and gives them back.
     void SetCommandsEnabled(bool enabled);
@@ -108,6 +116,10 @@ private:
     void SetUpRotation(const BrandingText& branding);
     int ShowModal(QDialog& dialog);
     void ProcessPendingEvents();
+    // Ends the program, also from the tray.
+    void Quit();
+    // From the reseller's update folder and download page when his branding names them.
+    void CheckForUpdate(bool silent);
 
     AppContext context_;
     QStackedWidget* pgcPrinc;
@@ -124,5 +136,8 @@ private:
     std::unique_ptr<TNewsCommands> news_;
     std::unique_ptr<TUpdateCheck> updates_;
     std::unique_ptr<TStartupChecks> startupChecks_;
+    std::unique_ptr<TWatching> watching_;
     bool shown_ = false;
+    bool commandsEnabled_ = true;
+    bool quitting_ = false;
 };

@@ -1,6 +1,7 @@
 #include "platform/FolderAccess.h"
 #include "shell/CommandLine.h"
 #include "shell/FMain.h"
+#include "shell/SingleInstance.h"
 #include "site/SettingsFolder.h"
 #include "ui/MessageBox.h"
 #include "ui/Skin.h"
@@ -35,6 +36,9 @@ int main(int argc, char** argv)
     ApplyWidgetStyle(application);
     application.setWindowIcon(BuiltInIcon());
     application.setDesktopFileName(QStringLiteral("example.tallywick.Tallywick"));
+    // The window may live on in the tray, where closing a message box is no end; the window
+    // itself ends the program when it closes.
+    application.setQuitOnLastWindowClosed(false);
 
     AppContext context;
     context.programDirectory = QDir::toNativeSeparators(QCoreApplication::applicationDirPath()).toStdString();
@@ -42,7 +46,13 @@ int main(int argc, char** argv)
         = ChooseSettingsFolder(context.programDirectory, UserSettingsFolder(), platform::CanWriteFolder);
     context.updateBaseUrl = TALLYWICK_UPDATE_BASE_URL; // chosen when the build is configured
 
+    // A second start on the same settings brings the running program to the front instead.
+    TSingleInstance instance(context.settingsDirectory);
+    if (!instance.Claim())
+        return 0;
+
     TfrmMain window(std::move(context));
+    instance.OnActivate = [&window] { window.BringToFront(); };
     application.SetUnexpectedErrorReporter(
         [&window](const std::string& text) { window.msgMain.Show(text, MessageKind::Warning, MessageButtons::Ok); });
     window.show();

@@ -4,6 +4,7 @@
 #include <QBitmap>
 #include <QEvent>
 #include <QFontMetrics>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegularExpression>
@@ -180,10 +181,18 @@ bool TMessageHint::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-    case QEvent::NonClientAreaMouseButtonPress:
-        // The press goes on to where it was aimed; it only takes the balloon away.
+    case QEvent::NonClientAreaMouseButtonPress: {
+        // The press goes on to where it was aimed; it only takes the balloon away, unless it
+        // was aimed at the balloon, whose click then runs once this event is over.
+        // The press reaches the balloon's native window before the widget, so where it lands
+        // tells, not which object sees it first.
+        const bool onBalloon = event->type() == QEvent::MouseButtonPress && IsShowing()
+            && balloon_->frameGeometry().contains(static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
         HideMessage();
+        if (onBalloon && OnClick)
+            QMetaObject::invokeMethod(this, [this] { if (OnClick) OnClick(); }, Qt::QueuedConnection);
         break;
+    }
     default: break;
     }
     return QObject::eventFilter(watched, event);

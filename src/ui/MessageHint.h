@@ -9,6 +9,7 @@
 #include <QPoint>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QWidget;
@@ -28,6 +29,10 @@ public:
     QString Text() const { return text_; }
     QPoint TipPoint() const { return tip_; }
     QWidget* Window() const;
+
+    // Called, once the balloon is gone and the click has been handled, after a click on the
+    // balloon itself; empty: such a click only takes it away.
+    std::function<void()> OnClick;
 
     static constexpr int kShadowDepth = 4;
 

@@ -41,9 +41,9 @@ void OpenPathTo(const std::string& path);
 // How a child starts: its output is appended to `logFile`, its input read from `inputFile`
 // (nothing when empty), `environment` entries ("NAME=value") added to this process's own.
 struct ChildOptions {
-    std::string logFile;
-    std::string inputFile;
-    std::vector<std::string> environment;
+    std::string logFile{};
+    std::string inputFile{};
+    std::vector<std::string> environment{};
 };
 
 // A program (arguments[0], a full path) started with its arguments in a process group of its

@@ -26,6 +26,10 @@ AppContextBuilder::AppContextBuilder(std::string programDirectory)
     context_.chooseSaveFile
         = [](QWidget*, const std::string&, const std::string&) { return std::optional<std::string>(); };
     context_.launcher = &UnwatchedLauncher();
+    // A test of other things sees only the requests it makes; the tests of watching turn it on.
+    context_.watchSites = false;
+    context_.trayAvailable = [] { return false; };
+    context_.quit = [] {};
 }
 
 AppContextBuilder& AppContextBuilder::SettingsDirectory(std::string folder)
@@ -99,5 +103,16 @@ AppContextBuilder& AppContextBuilder::LastNewsId(
 AppContextBuilder& AppContextBuilder::HttpLimits(net::HttpLimits limits)
 {
     context_.httpLimits = std::move(limits);
+    return *this;
+}
+
+AppContextBuilder& AppContextBuilder::Watching(
+    std::string busAddress, std::function<bool()> trayAvailable, std::function<void()> quit)
+{
+    context_.watchSites = true;
+    // No bus at all rather than the session of whoever runs the tests.
+    context_.sessionBusAddress = busAddress.empty() ? "unix:path=/nonexistent/bus" : std::move(busAddress);
+    context_.trayAvailable = std::move(trayAvailable);
+    context_.quit = std::move(quit);
     return *this;
 }

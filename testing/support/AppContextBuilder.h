@@ -32,6 +32,9 @@ public:
     AppContextBuilder& WelcomeText(std::string text);
     AppContextBuilder& LastNewsId(std::function<std::string()> read, std::function<void(const std::string&)> write);
     AppContextBuilder& HttpLimits(net::HttpLimits limits);
+    // Watches the site, with notices on this bus (empty: none reachable), a tray where
+    // `trayAvailable` says so, and `quit` called when the program would end.
+    AppContextBuilder& Watching(std::string busAddress, std::function<bool()> trayAvailable, std::function<void()> quit);
 
     AppContext Build() const { return context_; }
 

@@ -217,8 +217,9 @@ TEST_F(History, RobotsAreASecondRequestDrawnAsALineForTheWholeSiteOnly)
         EXPECT_TRUE(history.Table().hasRobots);
         EXPECT_EQ(history.Table().rows.back().robots, 42);
         EXPECT_EQ(history.tblBars->model()->headerData(3, Qt::Horizontal).toString(), "Robots (not counted)");
-        // The counted hits stay as they were.
-        EXPECT_EQ(history.lblSummary->text(), "10 hits in the last 30 days, 150% more than the 30 days before");
+        // The counted hits stay as they were; a counter that keeps no kinds gives the robots' total.
+        EXPECT_EQ(history.lblSummary->text(),
+            "10 hits in the last 30 days, 150% more than the 30 days before\n42 robots");
         const std::size_t asked = HistoryRequests().size();
         history.chkRobots->click();
         EXPECT_TRUE(history.chtHits->Data().line.empty());
@@ -227,11 +228,29 @@ TEST_F(History, RobotsAreASecondRequestDrawnAsALineForTheWholeSiteOnly)
         history.chkRobots->click();
         history.cbxRange->setCurrentText("Last 7 days");
         EXPECT_EQ(HistoryRequests().size(), asked + 2);
-        EXPECT_EQ(server.LastRequest().Field("pagecods"), "robots");
+        EXPECT_EQ(HistoryRequests().back().at(1).second, "robots");
     });
 
     answers["18"] = ServerAnswer::Text("OK");
     OpenHistory([&](TfrmHistory& history) { EXPECT_FALSE(history.chkRobots->isVisible()); }, {{"18", "/b.php"}});
+}
+
+TEST_F(History, TheRobotsLineOpensIntoTheKindsOfTheRangeItself)
+{
+    answers["all"] = ServerAnswer::Text(KnownHours());
+    answers["robots"] = ServerAnswer::Text(Record(kThisHour, 40) + "^" + Record(kThisHour - kHour, 2) + "^OK");
+    answers[""] = ServerAnswer::Text("\"search\",\"30\"^\"monitor\",\"10\"^OK");
+    OpenHistory([&](TfrmHistory& history) {
+        history.chkRobots->click();
+        // The 30 days shown, from the first of them to this hour; not the 30 days before.
+        EXPECT_EQ(server.LastRequest().Fields(),
+            (FieldList{{"action", "7"}, {"fromhour", std::to_string(kMarch1 + 24 * kHour)},
+                {"tohour", std::to_string(kThisHour)}, {"end", ""}}));
+        EXPECT_EQ(history.lblSummary->text(), "10 hits in the last 30 days, 150% more than the 30 days before\n"
+                                              "42 robots: 30 search engines, 10 monitors, 2 kept without a kind");
+        history.chkRobots->click();
+        EXPECT_EQ(history.lblSummary->text(), "10 hits in the last 30 days, 150% more than the 30 days before");
+    });
 }
 
 TEST_F(History, RobotsThatDoNotComeLeaveTheCountedHitsShown)

@@ -26,7 +26,7 @@ protected:
         return true;
     }};
     BrandingInfo branding;
-    TNewsClient client{http, branding, messageBox};
+    TNewsClient client{http, branding, messageBox, "2.01"};
 };
 
 Message Warning(const char* text)
@@ -129,8 +129,10 @@ TEST_F(NewsClient, ErrorWordsAreTrimmedAndMatchedExactly)
         server.Answer("/news/getlastnews.php", ServerAnswer::Text(reply));
         EXPECT_FALSE(client.FetchNewsList(kPublisherId, kProductCode, "BM", kNewsTarget, list));
     }
-    EXPECT_EQ(
-        messages, std::vector<Message>{Warning("There is a trouble with the Publisher Id. Contact your provider.")});
+    // A word the list has no warning of its own for is still a failure the user is told of.
+    EXPECT_EQ(messages,
+        (std::vector<Message>{Warning("There is a trouble with the Publisher Id. Contact your provider."),
+            Warning(kTrouble), Warning(kTrouble)}));
 }
 
 TEST_F(NewsClient, TheNewestItemRequestShowsNothingAndEmptiesItsOutputs)

@@ -35,7 +35,8 @@ TNewsCommands& NewsFixture::News()
             .hint = hint,
             .window = &window,
             .launcher = launcher,
-            .showModal = [this](QDialog& dialog) { return answerDialog ? answerDialog(dialog) : 0; }});
+            .showModal = [this](QDialog& dialog) { return answerDialog ? answerDialog(dialog) : 0; },
+            .appVersion = "2.01"});
     return *news_;
 }
 

@@ -2,6 +2,7 @@
 #include "news/NewsCommands.h"
 #include "news/NewsFixture.h"
 
+#include <QFont>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QSplitter>
@@ -19,6 +20,12 @@ const char* kThreeItems = "12^Spring sale^2024-03-01\xAF"
 Message NoNews()
 {
     return {kNoNewsText, MessageKind::Information, MessageButtons::Ok};
+}
+
+Message Trouble()
+{
+    return {"There is a trouble accessing the news site. Contact your provider.", MessageKind::Warning,
+        MessageButtons::Ok};
 }
 
 class NewsCommand : public NewsFixture {
@@ -79,8 +86,8 @@ TEST_F(NewsCommand, AnEmptyListOrAFailedOneOpensNoWindow)
     const std::vector<std::pair<ServerAnswer, std::vector<Message>>> cases{
         {ServerAnswer::Text("OK"), {NoNews()}},
         {ServerAnswer::Text("\xAF\xAFOK\r\n"), {NoNews()}},
-        {ServerAnswer::Text("INVALIDUSER"), {publisherTrouble, NoNews()}},
-        {ServerAnswer::Text("INVALIDNEWS"), {NoNews()}},
+        {ServerAnswer::Text("INVALIDUSER"), {publisherTrouble}},
+        {ServerAnswer::Text("INVALIDNEWS"), {Trouble()}},
     };
     newsList = {"stale^item^x"};
     ReadNews([](TfrmNews&) {});
@@ -94,10 +101,37 @@ TEST_F(NewsCommand, AnEmptyListOrAFailedOneOpensNoWindow)
     EXPECT_EQ(windowsOpened, 0);
 }
 
-TEST_F(NewsCommand, TheWindowListsTheItemsInReplyOrderAndAsksForNothingYet)
+// A failed press used to follow its warning with "There's no news for this application!",
+// which stayed on screen after the warning was closed: the user, his server back, pressed
+// News and read it as the answer. A failed press says only why; every press asks.
+TEST_F(NewsCommand, AfterAFailedPressTheNextOneAsksTheServerAgain)
+{
+    AnswerNews("getnewsdetails.php", ServerAnswer::Text("page\xAFOK"));
+    ReadNews([](TfrmNews&) {});
+    for (ServerAnswer outage : {ServerAnswer::Reset(), ServerAnswer::CloseWithoutAnswer(),
+             ServerAnswer::Text("", 503), ServerAnswer::Text("<html>Service Unavailable</html>")}) {
+        AnswerNews("getlastnews.php", outage);
+        messages.shown.clear();
+        CheckNews();
+        EXPECT_EQ(messages.shown, std::vector<Message>{Trouble()});
+
+        AnswerNews("getlastnews.php", ServerAnswer::Text(kThreeItems));
+        messages.shown.clear();
+        const auto asked = RequestsTo("/news/getlastnews.php").size();
+        const int opened = windowsOpened;
+        CheckNews();
+        EXPECT_EQ(RequestsTo("/news/getlastnews.php").size(), asked + 1);
+        EXPECT_EQ(windowsOpened, opened + 1);
+        EXPECT_TRUE(messages.shown.empty());
+    }
+}
+
+TEST_F(NewsCommand, TheWindowOpensOnTheNewestItemAndMarksTheUnreadOnes)
 {
     AnswerNews("getlastnews.php", ServerAnswer::Text(kThreeItems));
+    AnswerNews("getnewsdetails.php", ServerAnswer::Text("$3Cp$3ESpring$3C/p$3E\xAFOK"));
     branding = Branding("Platinum");
+    storedNewsId = "11";
     ReadNews([](TfrmNews& news) {
         EXPECT_EQ(news.windowTitle(), "News");
         EXPECT_EQ(news.size(), QSize(682, 411));
@@ -108,21 +142,25 @@ TEST_F(NewsCommand, TheWindowListsTheItemsInReplyOrderAndAsksForNothingYet)
         EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "Published");
         EXPECT_EQ(news.lvwItems->header()->sectionSize(1), 160);
         EXPECT_EQ(news.lvwItems->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+        // Only the item above the one read last is new.
         const std::vector<std::pair<QString, QString>> shown{
-            {"Spring sale", "2024-03-01"}, {"Price list", "2024-02-11"}, {"Welcome", "2024-01-10"}};
+            {"Spring sale", "2024-03-01 (new)"}, {"Price list", "2024-02-11"}, {"Welcome", "2024-01-10"}};
         for (int row = 0; row < 3; ++row) {
             EXPECT_EQ(model->index(row, 0).data().toString(), shown[row].first);
             EXPECT_EQ(model->index(row, 1).data().toString(), shown[row].second);
+            EXPECT_EQ(model->index(row, 0).data(Qt::FontRole).value<QFont>().bold(), row == 0);
         }
         EXPECT_EQ(news.lvwItems->RowAt(2).id, "10");
-        EXPECT_EQ(news.lvwItems->SelectedRow(), -1);
+        EXPECT_EQ(news.lvwItems->SelectedRow(), 0);
+        EXPECT_EQ(news.prfEditorNews->toPlainText(), "Spring");
         EXPECT_EQ(news.btnExit->text(), "Close");
         EXPECT_EQ(news.btnExit->size(), QSize(97, 20));
         EXPECT_EQ(news.splitter->handleWidth(), 10);
     });
     CheckNews();
     EXPECT_EQ(windowsOpened, 1);
-    EXPECT_TRUE(DetailsAskedFor().empty());
+    EXPECT_EQ(DetailsAskedFor(), std::vector<std::string>{"12"});
+    EXPECT_EQ(RequestsTo("/news/getnewsdetails.php")[0].Field("prodtype"), "BP");
     EXPECT_TRUE(messages.shown.empty());
     const auto list = RequestsTo("/news/getlastnews.php");
     ASSERT_EQ(list.size(), 1u);
@@ -130,55 +168,61 @@ TEST_F(NewsCommand, TheWindowListsTheItemsInReplyOrderAndAsksForNothingYet)
     EXPECT_EQ(newsList.size(), 3u);
 }
 
-TEST_F(NewsCommand, ReadingAnItemShowsItsPageAndStoresItsIdEvenWhenOlder)
+// Reading item 12 and then item 10 used to store 10, and the next start announced 12 again:
+// only an id above every one read before is stored.
+TEST_F(NewsCommand, ReadingAnItemShowsItsPageAndStoresOnlyTheHighestIdRead)
 {
     AnswerNews("getlastnews.php", ServerAnswer::Text(kThreeItems));
     server.Answer("/news/getnewsdetails.php", [](const RecordedRequest& request) {
         return ServerAnswer::Text("$3Cp$3EItem " + request.Field("newsid") + "$3C/p$3E\xAFOK");
     });
-    storedNewsId = "11";
-    ReadNews([](TfrmNews& news) {
-        Click(news, 0);
-        EXPECT_EQ(news.lvwItems->SelectedRow(), 0);
-        EXPECT_EQ(news.prfEditorNews->toPlainText(), "Item 12");
-        Click(news, 2);
-        EXPECT_EQ(news.prfEditorNews->toPlainText(), "Item 10");
-        EXPECT_FALSE(news.Busy);
-        for (QWidget* widget : std::initializer_list<QWidget*>{
-                 &news, news.lvwItems, news.prfEditorNews, news.lvwItems->viewport(), news.prfEditorNews->viewport()})
-            EXPECT_EQ(widget->cursor().shape(), Qt::ArrowCursor);
-    });
-    CheckNews();
-    EXPECT_EQ(DetailsAskedFor(), (std::vector<std::string>{"12", "10"}));
-    EXPECT_EQ(writtenNewsIds, (std::vector<std::string>{"12", "10"}));
-    EXPECT_TRUE(messages.shown.empty());
-}
-
-TEST_F(NewsCommand, TheFirstArrowKeyReadsTheNewestItem)
-{
-    AnswerNews("getlastnews.php", ServerAnswer::Text(kThreeItems));
-    AnswerNews("getnewsdetails.php", ServerAnswer::Text("page\xAFOK"));
-    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
-        const auto askedBefore = static_cast<std::ptrdiff_t>(DetailsAskedFor().size());
+    struct Case {
+        const char* stored;
+        std::vector<std::string> written;
+    };
+    for (const Case& c : {Case{"", {"12"}}, Case{"11", {"12"}}, Case{"12", {}}, Case{"40", {}}, Case{"ten", {"12"}}}) {
+        SCOPED_TRACE(c.stored);
+        storedNewsId = c.stored;
         writtenNewsIds.clear();
-        ReadNews([key](TfrmNews& news) {
-            news.activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(&news));
-            // Tabbing into the list makes its first row current, selected or not.
-            news.lvwItems->setFocus(Qt::TabFocusReason);
-            ASSERT_TRUE(news.lvwItems->hasFocus());
-            QTest::keyClick(news.lvwItems, key);
-            EXPECT_EQ(news.lvwItems->SelectedRow(), 0);
-            QTest::keyClick(news.lvwItems, Qt::Key_Down);
-            EXPECT_EQ(news.lvwItems->SelectedRow(), 1);
+        const auto askedBefore = static_cast<std::ptrdiff_t>(DetailsAskedFor().size());
+        ReadNews([](TfrmNews& news) {
+            EXPECT_EQ(news.prfEditorNews->toPlainText(), "Item 12");
+            Click(news, 2);
+            EXPECT_EQ(news.lvwItems->SelectedRow(), 2);
+            EXPECT_EQ(news.prfEditorNews->toPlainText(), "Item 10");
+            Click(news, 1);
+            EXPECT_EQ(news.prfEditorNews->toPlainText(), "Item 11");
+            EXPECT_FALSE(news.Busy);
+            for (QWidget* widget : std::initializer_list<QWidget*>{&news, news.lvwItems, news.prfEditorNews,
+                     news.lvwItems->viewport(), news.prfEditorNews->viewport()})
+                EXPECT_EQ(widget->cursor().shape(), Qt::ArrowCursor);
         });
         CheckNews();
         const std::vector<std::string> asked = DetailsAskedFor();
-        EXPECT_EQ(
-            std::vector<std::string>(asked.begin() + askedBefore, asked.end()), (std::vector<std::string>{"12", "11"}))
-            << key;
-        EXPECT_EQ(writtenNewsIds, (std::vector<std::string>{"12", "11"})) << key;
+        EXPECT_EQ(std::vector<std::string>(asked.begin() + askedBefore, asked.end()),
+            (std::vector<std::string>{"12", "10", "11"}));
+        EXPECT_EQ(writtenNewsIds, c.written);
     }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(NewsCommand, ArrowKeysStepOnFromTheNewestItem)
+{
+    AnswerNews("getlastnews.php", ServerAnswer::Text(kThreeItems));
+    AnswerNews("getnewsdetails.php", ServerAnswer::Text("page\xAFOK"));
+    ReadNews([](TfrmNews& news) {
+        news.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&news));
+        news.lvwItems->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(news.lvwItems->hasFocus());
+        QTest::keyClick(news.lvwItems, Qt::Key_Up);
+        EXPECT_EQ(news.lvwItems->SelectedRow(), 0);
+        QTest::keyClick(news.lvwItems, Qt::Key_Down);
+        EXPECT_EQ(news.lvwItems->SelectedRow(), 1);
+    });
+    CheckNews();
+    EXPECT_EQ(DetailsAskedFor(), (std::vector<std::string>{"12", "11"}));
+    EXPECT_EQ(writtenNewsIds, std::vector<std::string>{"12"});
 }
 
 TEST_F(NewsCommand, ABadEscapeShowsAnEmptyPageAndStillStoresTheId)
@@ -190,8 +234,9 @@ TEST_F(NewsCommand, ABadEscapeShowsAnEmptyPageAndStillStoresTheId)
         Click(news, 1);
         EXPECT_EQ(news.prfEditorNews->toPlainText(), "");
     });
+    storedNewsId = "10";
     CheckNews();
-    EXPECT_EQ(writtenNewsIds, std::vector<std::string>{"11"});
+    EXPECT_EQ(writtenNewsIds, (std::vector<std::string>{"12"}));
 }
 
 TEST_F(NewsCommand, AFailedContentRequestWarnsAndKeepsThePageAndTheStoredId)
@@ -235,17 +280,17 @@ TEST_F(NewsCommand, TheSelectionStaysPutWhileTheContentIsFetched)
                 EXPECT_EQ(widget->cursor().shape(), Qt::WaitCursor);
             Click(news, 2);
             QTest::keyClick(news.lvwItems, Qt::Key_Down);
-            EXPECT_EQ(news.lvwItems->SelectedRow(), 0);
+            EXPECT_EQ(news.lvwItems->SelectedRow(), 1);
             EXPECT_TRUE(http.Busy());
         });
-        Click(news, 0);
-        EXPECT_EQ(news.lvwItems->SelectedRow(), 0);
-        EXPECT_EQ(news.lvwItems->currentIndex().row(), 0);
+        Click(news, 1);
+        EXPECT_EQ(news.lvwItems->SelectedRow(), 1);
+        EXPECT_EQ(news.lvwItems->currentIndex().row(), 1);
         EXPECT_EQ(news.cursor().shape(), Qt::ArrowCursor);
     });
     CheckNews();
     EXPECT_TRUE(clickedDuringTheRequest);
-    EXPECT_EQ(DetailsAskedFor(), std::vector<std::string>{"12"});
+    EXPECT_EQ(DetailsAskedFor(), (std::vector<std::string>{"12", "11"}));
     EXPECT_EQ(writtenNewsIds, std::vector<std::string>{"12"});
     EXPECT_FALSE(http.Busy());
 }
@@ -282,7 +327,7 @@ TEST_F(NewsCommand, OneHundredThousandItemsStayUsable)
         EXPECT_EQ(news.prfEditorNews->toPlainText(), "last");
     });
     CheckNews();
-    EXPECT_EQ(writtenNewsIds, std::vector<std::string>{"1"});
+    EXPECT_EQ(writtenNewsIds, std::vector<std::string>{"100000"});
 }
 
 TEST_F(NewsCommand, AHugeTitleIsCutForTheScreenButItsIdTravelsWhole)

@@ -22,11 +22,20 @@ const Message kSecondQuestion{
     "To update your software the application will close to\n\rreplace some files. Do you want to update now?",
     MessageKind::Information, MessageButtons::OkCancel};
 const Message kNoUpdate{kNoUpdateText, MessageKind::Information, MessageButtons::Ok};
-const Message kUpdaterMissing{kUpdaterMissingText, MessageKind::Warning, MessageButtons::Ok};
 
+// Where no updater lies beside the program.
+Message DownloadPageQuestion(const std::string& version)
+{
+    return {"There is a new update: (version " + version
+            + ") available for your application!. Do you want to open its download page in your browser now?",
+        MessageKind::Information, MessageButtons::OkCancel};
+}
+
+// A Windows copy: Updater.exe lies beside the program unless a test takes it away.
 class UpdateCheck : public NewsFixture {
 protected:
-    void PutUpdater() { WriteWholeFile(folder.File("Updater.exe"), "#!/bin/sh\n"); }
+    UpdateCheck() { WriteWholeFile(folder.File("Updater.exe"), "#!/bin/sh\n"); }
+    void RemoveUpdater() { std::filesystem::remove(folder.File("Updater.exe")); }
 };
 
 // Every byte of the literal, NUL bytes included.
@@ -46,7 +55,7 @@ void PrintTo(const PublishedCase& value, std::ostream* out)
     *out << Shown(value.fileText);
 }
 
-class PublishedFile : public NewsFixture, public testing::WithParamInterface<PublishedCase> { };
+class PublishedFile : public UpdateCheck, public testing::WithParamInterface<PublishedCase> { };
 
 } // namespace
 
@@ -147,7 +156,7 @@ TEST_F(UpdateCheck, SilentShowsNothingWhenThereIsNoUpdateButStillAsks)
     EXPECT_EQ(messages.shown, std::vector<Message>{kFirstQuestion});
 }
 
-TEST_F(UpdateCheck, CancelAtEitherQuestionOrAMissingUpdaterStartsNothing)
+TEST_F(UpdateCheck, CancelAtEitherQuestionStartsNothing)
 {
     PublishVersion(kUpdateFile);
     window.show();
@@ -156,11 +165,6 @@ TEST_F(UpdateCheck, CancelAtEitherQuestionOrAMissingUpdaterStartsNothing)
     Updates().CheckForUpdate(false);
     EXPECT_EQ(messages.shown, std::vector<Message>{kFirstQuestion});
 
-    messages.shown.clear();
-    Updates().CheckForUpdate(false);
-    EXPECT_EQ(messages.shown, (std::vector<Message>{kFirstQuestion, kUpdaterMissing}));
-
-    PutUpdater();
     messages.shown.clear();
     messages.answers = {true, false};
     Updates().CheckForUpdate(false);
@@ -174,7 +178,6 @@ TEST_F(UpdateCheck, CancelAtEitherQuestionOrAMissingUpdaterStartsNothing)
 TEST_F(UpdateCheck, AcceptingStartsTheUpdaterWithThreeArgumentsAndCloses)
 {
     PublishVersion(kUpdateFile);
-    PutUpdater();
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     Updates().CheckForUpdate(false);
@@ -196,4 +199,72 @@ TEST_F(UpdateCheck, ATenMegabyteFileIsReadToTheEnd)
     EXPECT_EQ(
         messages.shown, (std::vector<Message>{{Question("2.5"), MessageKind::Information, MessageButtons::OkCancel}}));
     EXPECT_EQ(std::filesystem::file_size(folder.File("mainappupdate.inf")), published.size());
+}
+
+// A reseller's branding names his own update folder: the check and the updater use it.
+TEST_F(UpdateCheck, AResellersUpdateFolderIsAskedInPlaceOfTheBuiltInOne)
+{
+    const std::string resellerFolder = server.Url("/reseller/updates/");
+    server.Answer("/reseller/updates/mainappupdate.inf", ServerAnswer::Text(kUpdateFile));
+    Updates().UseResellerAddresses(resellerFolder, "");
+    Updates().CheckForUpdate(false);
+
+    EXPECT_EQ(messages.shown, (std::vector<Message>{kFirstQuestion, kSecondQuestion}));
+    ASSERT_EQ(server.RequestCount(), 1u);
+    EXPECT_EQ(server.Requests()[0].path, "/reseller/updates/mainappupdate.inf");
+    ASSERT_EQ(launcher.startedWith.size(), 1u);
+    EXPECT_EQ(launcher.startedWith[0].second, (std::vector<std::string>{resellerFolder, "2.01", "A"}));
+
+    // Without the key, the built-in folder as before.
+    Updates().UseResellerAddresses("", "");
+    messages.answers = {false};
+    PublishVersion(kUpdateFile);
+    Updates().CheckForUpdate(false);
+    EXPECT_EQ(server.Requests().back().path, "/liveupdate/tallywick/mainappupdate.inf");
+}
+
+// Without Updater.exe beside the program (every Linux copy) an accepted update used to end in
+// "The updater module is missing": now the question offers the download page, and the
+// program stays open.
+TEST_F(UpdateCheck, WithoutAnUpdaterTheQuestionOffersTheDownloadPageAndTheProgramStays)
+{
+    struct Case {
+        const char* name;
+        std::string downloadPage; // the branding key; empty: none
+        std::string opened; // what the browser gets
+    };
+    const std::vector<Case> cases{
+        {"the reseller's page", "https://reseller.example/download.html", "https://reseller.example/download.html"},
+        {"no page: the update folder", "", UpdateBase()},
+    };
+    PublishVersion(kUpdateFile);
+    RemoveUpdater();
+    window.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        launcher.started.clear();
+        launcher.startedWith.clear();
+        messages.shown.clear();
+        Updates().UseResellerAddresses("", c.downloadPage);
+        Updates().CheckForUpdate(true);
+        EXPECT_EQ(messages.shown, std::vector<Message>{DownloadPageQuestion("2.05")});
+        ASSERT_EQ(launcher.started.size(), 1u);
+        EXPECT_EQ(launcher.started[0], (std::pair<std::string, std::string>{launcher.browser, c.opened}));
+        EXPECT_TRUE(window.isVisible());
+        EXPECT_FALSE(windowClosed);
+    }
+
+    // Declined: nothing opens. Without a browser the page's address is shown.
+    launcher.started.clear();
+    messages.shown.clear();
+    messages.answers = {false};
+    Updates().CheckForUpdate(false);
+    EXPECT_TRUE(launcher.started.empty());
+    launcher.browser.clear();
+    Updates().CheckForUpdate(false);
+    ASSERT_EQ(messages.shown.size(), 3u);
+    EXPECT_EQ(messages.shown[2],
+        (Message{"No web browser could be started. The new version is on this page:\n" + UpdateBase(),
+            MessageKind::Warning, MessageButtons::Ok}));
+    EXPECT_FALSE(windowClosed);
 }

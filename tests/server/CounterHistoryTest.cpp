@@ -3,6 +3,8 @@
 
 #include "server/CounterFixture.h"
 
+#include "history/RobotKinds.h"
+
 #include <regex>
 #include <utility>
 
@@ -236,6 +238,10 @@ TEST_P(CounterHistory, RobotsAreKeptByKindAndAskedForOnTheirOwn)
         EXPECT_EQ(kinds(hour - 24 * 3600, hour + 3600),
             "\"search\",\"2\"^\"ai\",\"1\"^\"library\",\"1\"^\"monitor\",\"1\"^\"other\",\"1\"^\"preview\",\"1\"^OK");
         EXPECT_EQ(History("robots", hour, hour), (Hours{{hour, 7}}));
+        const RobotKindsReply read = RequestRobotKinds(TestHttpClient(), stack->CounterUrl(), {hour, hour});
+        EXPECT_EQ(read.outcome, RobotKindsReply::Outcome::Kinds);
+        EXPECT_EQ(read.kinds, (std::vector<RobotKind>{{"search", 2}, {"ai", 1}, {"library", 1}, {"monitor", 1},
+                                  {"other", 1}, {"preview", 1}}));
         EXPECT_EQ(History("all", hour, hour), (Hours{{hour, 1}}));
         EXPECT_EQ(kinds(hour + 3600, hour + 7200), "OK");
 

@@ -38,25 +38,35 @@ protected:
 
 } // namespace
 
-TEST_F(BrandingFileNews, TheBalloonComparesWithTheStoredIdAndReadingAnItemRewritesIt)
+// The balloon, clicked, opens the News window on the newest item, which is then read; reading
+// an older one after it leaves the newest as the one read.
+TEST_F(BrandingFileNews, TheBalloonOpensTheNewsOnTheNewestItemAndReadingItRewritesTheFile)
 {
     auto window = Open(BrandingInfo{}, true);
     EXPECT_EQ(window->BrandingInfo.MasterPublID, kPublisherId);
     window->show();
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return server.RequestCount() >= 3 && window->Toolbar().btnNews->isEnabled(); }, 20000));
-    EXPECT_TRUE(window->LMDMessageHint1->IsShowing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->LMDMessageHint1->IsShowing(); }, 20000));
     EXPECT_EQ(window->LMDMessageHint1->Text(), "You've Got A Message!\r\nAutumn prices");
 
-    answerDialog = [](QDialog& dialog) {
+    int opened = 0;
+    answerDialog = [&opened](QDialog& dialog) {
         auto& news = dynamic_cast<TfrmNews&>(dialog);
         news.show();
+        ++opened;
+        EXPECT_EQ(news.lvwItems->SelectedRow(), 0);
+        EXPECT_EQ(news.lvwItems->model()->index(0, 1).data().toString(), "2024-09-01 (new)");
+        EXPECT_EQ(news.lvwItems->model()->index(1, 1).data().toString(), "2024-02-12");
         QTest::mouseClick(news.lvwItems->viewport(), Qt::LeftButton, {}, news.lvwItems->RowRect(1).center());
         EXPECT_EQ(news.prfEditorNews->toPlainText(), "Hours");
         return 1;
     };
-    window->Toolbar().btnNews->click();
-    EXPECT_EQ(ReadLastNewsId(folder.Path().string()), "2");
+    // Clicked at once, while the start-up checks may still be asking their servers.
+    // Through its native window, as a real click arrives.
+    QWidget* balloon = window->LMDMessageHint1->Window();
+    QTest::mouseClick(balloon->windowHandle(), Qt::LeftButton, {}, balloon->rect().center());
+    EXPECT_FALSE(window->LMDMessageHint1->IsShowing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened == 1; }, 20000));
+    EXPECT_EQ(ReadLastNewsId(folder.Path().string()), "5");
     const auto file = ReadBrandingFile(folder.Path().string());
     ASSERT_TRUE(file);
     EXPECT_EQ(ReadBrandingText(BrandingLines(file->plain)).BrandingInfo.ApplicationName, "Counter Pro");

@@ -185,6 +185,20 @@ TEST_F(Startup, AnAcceptedUpdateEndsTheChecksAndADeclinedOneGoesOn)
         std::vector<std::string>(kAllSteps.begin() + 1, kAllSteps.end()));
 }
 
+// A reseller who publishes his own updates names his folder in the branding: the start-up
+// check asks it, not the built-in one.
+TEST_F(Startup, TheUpdateCheckAsksTheResellersFolderWhenTheBrandingNamesOne)
+{
+    BrandingInfo branding = Branding("Free");
+    branding.UpdateBaseURL = server.Url("/reseller/updates/");
+    server.Answer("/reseller/updates/mainappupdate.inf", ServerAnswer::Text("[APPLICATION]\r\nVersion=2.01\r\n"));
+    auto window = Start(branding, 3);
+    const std::vector<std::string> steps = Steps();
+    ASSERT_FALSE(steps.empty());
+    EXPECT_EQ(steps[0], "GET /reseller/updates/mainappupdate.inf");
+    EXPECT_TRUE(RequestsTo("/liveupdate/tallywick/mainappupdate.inf").empty());
+}
+
 TEST_F(Startup, TheBalloonHoldsTheTitleAsItsSecondLine)
 {
     AnswerNews("getlastnews.php", ServerAnswer::Text("42^Autumn prices\xAFOK"));

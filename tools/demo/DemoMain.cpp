@@ -6,6 +6,7 @@
 // (build/bin/) are never touched.
 
 #include "net/HttpClient.h"
+#include "net/Requests.h"
 #include "servers/CounterSite.h"
 #include "servers/ServerProcesses.h"
 #include "site/SettingsFiles.h"
@@ -104,8 +105,15 @@ const std::vector<const char*> kBrowsers = {
     "Mozilla/5.0 (iPhone; CPU iPhone OS 17_1 like Mac OS X) AppleWebKit/605.1.15 Version/17.1 Mobile/15E148",
 };
 
+// Robots of every kind the counter tells apart, about as often as a small site sees them.
 const std::vector<const char*> kRobots = {"Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)",
-    "Mozilla/5.0 (compatible; bingbot/2.0; +http://www.bing.com/bingbot.htm)"};
+    "Mozilla/5.0 (compatible; bingbot/2.0; +http://www.bing.com/bingbot.htm)",
+    "Mozilla/5.0+(compatible; UptimeRobot/2.0; http://www.uptimerobot.com/)",
+    "Mozilla/5.0+(compatible; UptimeRobot/2.0; http://www.uptimerobot.com/)",
+    "Mozilla/5.0 AppleWebKit/537.36 (KHTML, like Gecko; compatible; GPTBot/1.2; +https://openai.com/gptbot)",
+    "Mozilla/5.0 (compatible; AhrefsBot/7.0; +http://ahrefs.com/robot/)",
+    "Slackbot-LinkExpanding 1.0 (+https://api.slack.com/robots)",
+    "facebookexternalhit/1.1 (+http://www.facebook.com/externalhit_uatext.php)", "curl/8.5.0"};
 
 std::string UrlEncoded(const std::string& text)
 {
@@ -186,6 +194,16 @@ VisitCount SendVisits(int port)
         if (serverkit::Visit(port, target, headers).status != 200)
             ++count.failed;
     }
+    // Robots come on their own as well, a quarter of all requests as on a small site.
+    for (int visit = 0; visit < 120; ++visit) {
+        const SamplePage& page = kPages[pick(kPages.size())];
+        ++count.sent;
+        ++count.robots;
+        if (serverkit::Visit(port, std::string("/") + page.path, {{"User-Agent", kRobots[pick(kRobots.size())]}})
+                .status
+            != 200)
+            ++count.failed;
+    }
     return count;
 }
 
@@ -242,6 +260,9 @@ int RunDemo()
               << std::endl;
     if (visits.failed > 0)
         std::cout << "  " << visits.failed << " visits failed; see " << (demo / "php.log").string() << std::endl;
+    // The visits wait in the counter's spool until a view or a request writes them: a check
+    // writes them now, so that every sample page is listed when its history is written.
+    net::PostForm(http, net::FormProfile::UserServer, settings.siteUrl, "actions.php", {{"action", "1"}});
     // Views cannot be sent into the past: the history before this hour goes straight into the database.
     const fs::path seedLog = demo / "history.log";
     if (serverkit::RunProgram({*php, std::string(TALLYWICK_DEMO_SCRIPTS) + "/seed-history.php", counter.string()},

@@ -4,7 +4,7 @@
 //   php seed-history.php COUNTERFOLDER
 // Every listed page gets hourly buckets with the rhythm of a day and of a week, a rising trend
 // and the day a blog post was shared widely; the site's hours and the pages' totals grow with
-// them, and robots get their own hours. Prints the views written. The same on every run.
+// them, and robots get their own hours, by kind. Prints the views written. The same on every run.
 // The demo keeps its counter in SQLite, which this writes.
 
 declare(strict_types=1);
@@ -35,6 +35,10 @@ const HOUR_SHARES = [
 ];
 const WEEKDAY_SHARES = [1 => 0.85, 0.9, 0.95, 1.0, 1.15, 1.35, 1.2];
 const PEAK_VIEWS_AN_HOUR = 6.0;
+// Robots by kind, around the clock: an uptime monitor every hour or so, the search engines,
+// AI crawlers, SEO tools, link previews of shared posts and a script now and then.
+const ROBOTS_AN_HOUR = ['monitor' => 1.0, 'search' => 0.8, 'ai' => 0.4, 'seo' => 0.25, 'preview' => 0.2,
+    'library' => 0.15];
 
 /** A count drawn around $mean, as visits arrive (Knuth's way, fine for small means). */
 function poisson(float $mean): int
@@ -56,12 +60,18 @@ $thisHour = intdiv(time(), 3600) * 3600;
 $firstHour = $thisHour - DAYS * 24 * 3600;
 $viralDay = DAYS - 38;
 
+// The tables the demo's own visits have not made yet (a kind of robot none of them was).
+foreach (schema($pdo) as $statement) {
+    $pdo->exec($statement);
+}
 $pdo->beginTransaction();
 // Adding to what is there: the demo's own visits may have begun in the hour before this one.
 $pageHour = $pdo->prepare('INSERT INTO tallywick_page_hours (page, hour, hits) VALUES (?, ?, ?)
     ON CONFLICT (page, hour) DO UPDATE SET hits = hits + excluded.hits');
 $siteHour = $pdo->prepare('INSERT INTO tallywick_hours (hour, hits, robots) VALUES (?, ?, ?)
     ON CONFLICT (hour) DO UPDATE SET hits = hits + excluded.hits, robots = robots + excluded.robots');
+$robotHour = $pdo->prepare('INSERT INTO tallywick_robot_hours (hour, kind, hits) VALUES (?, ?, ?)
+    ON CONFLICT (hour, kind) DO UPDATE SET hits = hits + excluded.hits');
 $totals = [];
 for ($hour = $firstHour; $hour < $thisHour; $hour += 3600) {
     $day = intdiv($hour - $firstHour, 86400);
@@ -81,7 +91,14 @@ for ($hour = $firstHour; $hour < $thisHour; $hour += 3600) {
             $siteHits += $hits;
         }
     }
-    $robots = poisson(1.2);
+    $robots = 0;
+    foreach (ROBOTS_AN_HOUR as $kind => $mean) {
+        $views = poisson($mean);
+        if ($views > 0) {
+            $robotHour->execute([$hour, $kind, $views]);
+            $robots += $views;
+        }
+    }
     if ($siteHits > 0 || $robots > 0) {
         $siteHour->execute([$hour, $siteHits, $robots]);
     }
