@@ -5,6 +5,8 @@
 // and what to do. Beside them, the program's words for a request to the counter that brought
 // no usable answer.
 
+#include "net/HttpClient.h"
+
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,11 @@ bool IsRefusal(std::string_view answer);
 // read them. `programHasKey`: config.php written by this program holds a key (it is not
 // uploaded yet); else Settings must first make one.
 const char* OpenCounterText(bool programHasKey);
+
+// One plain sentence for a request to the counter that failed or brought an answer the
+// program cannot use: the cause, the address asked and what the owner can do. Every caller
+// of an action says it in these words.
+std::string FailureSentence(const net::RequestFailure& failure);
 
 } // namespace counter
 

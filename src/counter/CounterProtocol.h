@@ -25,7 +25,7 @@ enum class Action {
     PageList = 3, // every page with its hits: PageRecord
     Referers = 4, // "querytype", "reftype", "pagecod": RefererRecord
     History = 5, // "pagecods", "fromhour", "tohour": HourRecord
-    State = 6, // one record of the counter's state; an older counter answers BADREQUEST
+    State = 6, // what waits in the counter's spool and what was lost: one StateRecord
     RobotKinds = 7, // "fromhour", "tohour": RobotKindRecord; an older counter answers without "OK"
 };
 
@@ -73,6 +73,16 @@ inline constexpr long long kSignedTimeWindow = 600;
 // What every answer that succeeded holds; the list answers end with kEndMarker.
 inline constexpr std::string_view kOk = "OK";
 inline constexpr std::string_view kEndMarker = "^OK";
+// A counter's answer to an action it does not know: an older counter's to one added since.
+inline constexpr std::string_view kBadRequest = "BADREQUEST";
+// The check's answers while the database works: views still wait to be written, or views
+// cannot be put into the spool. The lists can be read all the same.
+inline constexpr std::string_view kWaiting = "WAITING";
+inline constexpr std::string_view kCountFailed = "COUNTFAIL";
+// Why views were lost, besides the database's error words (action 6 only).
+inline constexpr std::string_view kSpoolFull = "SPOOLFULL";
+inline constexpr std::string_view kNoSpool = "NOSPOOL";
+inline constexpr std::string_view kDamagedView = "DAMAGED";
 inline constexpr char kRecordSeparator = '^';
 inline constexpr char kValueSeparator = ',';
 
@@ -89,6 +99,23 @@ enum class PageRecord { Code, Url, Hits, ValueCount };
 enum class RefererRecord { Code, Domain, Keyword, Type, Hits, ValueCount };
 // The values of an action 5 record: an hour with hits.
 enum class HourRecord { Hour, Hits, ValueCount };
+// The values of the action 6 record, times in Unix seconds, a value that does not apply empty.
+// A newer counter may add values at the end.
+enum class StateRecord {
+    Now,
+    Waiting, // views in the spool, not yet in the database
+    WaitingSince,
+    WaitingWhy, // the error word that holds them back; empty: they go with the next write
+    Lost, // views lost since the counter began
+    LostRun, // views lost in the latest run of losses
+    LostFirst,
+    LostLast,
+    LostWhy, // an error word of the database, or one of the spool's words below
+    HistoryFrom, // the first hour the counter has hits of
+    SpoolBytes,
+    SpoolRoom,
+    ValueCount
+};
 // The values of an action 7 record: a kind of robot and its views in the hours asked.
 enum class RobotKindRecord { Kind, Hits, ValueCount };
 

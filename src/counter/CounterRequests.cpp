@@ -25,8 +25,7 @@ void Sign(const Site& site, std::string_view script, net::Form& fields)
 
 } // namespace
 
-std::optional<std::string> PostActionAnswer(
-    net::HttpClient& client, const Site& site, Action action, const net::Form& fields)
+net::Reply PostActionAnswer(net::HttpClient& client, const Site& site, Action action, const net::Form& fields)
 {
     net::Form form;
     form.reserve(fields.size() + 4);
@@ -36,14 +35,19 @@ std::optional<std::string> PostActionAnswer(
         Sign(site, kActionsScript, form);
     } catch (const std::exception&) {
         // No random bytes: nothing goes out that the counter would refuse anyway.
-        return std::nullopt;
+        return {.answer = std::nullopt,
+            .failure = {.cause = net::FailureCause::Other,
+                .status = 0,
+                .text = "no random bytes to sign the request with",
+                .url = ActionsUrl(site.url),
+                .sent = false}};
     }
     return net::PostFormAnswer(client, net::FormProfile::UserServer, site.url, kActionsScript, form);
 }
 
 std::string PostAction(net::HttpClient& client, const Site& site, Action action, const net::Form& fields)
 {
-    return PostActionAnswer(client, site, action, fields).value_or("BAD");
+    return PostActionAnswer(client, site, action, fields).answer.value_or("BAD");
 }
 
 std::optional<std::string> GetMainPathAnswer(net::HttpClient& client, const Site& site)
@@ -66,10 +70,26 @@ std::optional<std::string> GetMainPathAnswer(net::HttpClient& client, const Site
 
 Openness AskOpenness(net::HttpClient& client, const std::string& siteUrl)
 {
-    const std::optional<std::string> answer = PostActionAnswer(client, Site{siteUrl, {}}, Action::Check);
+    const std::optional<std::string> answer = PostActionAnswer(client, Site{siteUrl, {}}, Action::Check).answer;
     if (!answer)
         return Openness::Unknown;
     return *answer == refusal::kUnsigned ? Openness::Closed : Openness::Open;
+}
+
+std::string ActionsUrl(const std::string& siteUrl)
+{
+    return siteUrl + "/" + kActionsScript;
+}
+
+net::RequestFailure AnswerFailure(const std::string& siteUrl, std::string_view answer)
+{
+    // Enough for an error word; a whole page of HTML helps nobody in a status bar.
+    constexpr std::size_t kKept = 64;
+    return {.cause = net::FailureCause::UnusableAnswer,
+        .status = 200,
+        .text = std::string(answer.substr(0, kKept)),
+        .url = ActionsUrl(siteUrl),
+        .sent = true};
 }
 
 } // namespace counter

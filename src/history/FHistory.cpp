@@ -1,9 +1,9 @@
 #include "history/FHistory.h"
 
-#include "history/HistoryPages.h"
-#include "history/HistoryTexts.h"
 #include "counter/CounterErrors.h"
 #include "counter/CounterProtocol.h"
+#include "history/HistoryPages.h"
+#include "history/HistoryTexts.h"
 #include "ui/BarChart.h"
 #include "ui/MessageBox.h"
 #include "ui/Skin.h"
@@ -157,6 +157,10 @@ void TfrmHistory::BuildWindow()
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setWordWrap(true);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setAutoDefault(false);
+    btnCancel->hide();
     btnExportCsv = new QPushButton(QStringLiteral("Export CSV…"), this);
     btnExportCsv->setObjectName(QStringLiteral("btnExportCsv"));
     btnExportCsv->setEnabled(false);
@@ -164,6 +168,7 @@ void TfrmHistory::BuildWindow()
     btnClose->setObjectName(QStringLiteral("btnClose"));
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(lblStatus, 1);
+    bottom->addWidget(btnCancel);
     bottom->addWidget(btnExportCsv);
     bottom->addWidget(btnClose);
 
@@ -177,6 +182,10 @@ void TfrmHistory::BuildWindow()
     connect(chkRobots, &QCheckBox::clicked, this, Guarded(this, &TfrmHistory::chkRobotsClick));
     connect(btnExportCsv, &QPushButton::clicked, this, Guarded(this, &TfrmHistory::btnExportCsvClick));
     connect(btnClose, &QPushButton::clicked, this, &TfrmHistory::reject);
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        if (loading_)
+            context_.http->Disconnect();
+    });
     connect(tblBars->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex& current) { chtHits->SetCurrentBar(current.isValid() ? current.row() : -1); });
 }
@@ -194,6 +203,16 @@ void TfrmHistory::FormShow()
 {
     // The window paints once before it waits for the server.
     QTimer::singleShot(0, this, [this] { RunGuarded([this] { LoadHistory(); }); });
+}
+
+void TfrmHistory::keyPressEvent(QKeyEvent* event)
+{
+    if (loading_ && event->key() == Qt::Key_Escape) {
+        context_.http->Disconnect();
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void TfrmHistory::reject()
@@ -223,6 +242,7 @@ void TfrmHistory::SetLoading(bool loading)
         loaded_ = false;
     for (QWidget* control : std::initializer_list<QWidget*>{cbxRange, chkRobots, btnExportCsv})
         control->setEnabled(!loading);
+    btnCancel->setVisible(loading);
     if (!loading)
         btnExportCsv->setEnabled(!table_.rows.empty());
     lblStatus->setText(loading ? QStringLiteral("Getting data...") : QString());
@@ -244,7 +264,7 @@ bool TfrmHistory::LoadHistory()
     robotKinds_.reset();
     hours_ = reply.hours;
     switch (reply.outcome) {
-    case HistoryReply::Outcome::Failed: ShowMessage(QString::fromLatin1(kAccessTroubleText)); break;
+    case HistoryReply::Outcome::Failed: ShowMessage(ToDisplay(counter::FailureSentence(reply.failure))); break;
     case HistoryReply::Outcome::NotKept: ShowMessage(QString::fromLatin1(kNoHistoryText)); break;
     case HistoryReply::Outcome::Hours:
         if (!historyStartAsked_) {
@@ -293,7 +313,9 @@ void TfrmHistory::LoadRobots()
     }
     // The counted hits are shown whatever came for the robots.
     ShowHours();
-    if (!robots_)
+    if (reply.outcome == HistoryReply::Outcome::Failed)
+        lblStatus->setText(QStringLiteral("Robots not shown. ") + ToDisplay(counter::FailureSentence(reply.failure)));
+    else if (!robots_)
         lblStatus->setText(QString::fromLatin1(kAccessTroubleText));
     loaded_ = true;
 }

@@ -68,6 +68,8 @@ public:
     QLabel* lblMessage;
     THistoryTableView* tblBars;
     QLabel* lblStatus;
+    // Shown while a request runs: ends it, as Escape does then.
+    QPushButton* btnCancel;
     QPushButton* btnExportCsv;
     QPushButton* btnClose;
 
@@ -91,6 +93,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Escape while a request runs cancels it and keeps the window open.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildWindow();

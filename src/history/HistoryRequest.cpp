@@ -1,6 +1,7 @@
 #include "history/HistoryRequest.h"
 
 #include "counter/CounterProtocol.h"
+#include "counter/CounterErrors.h"
 #include "counter/CounterRequests.h"
 
 #include <charconv>
@@ -22,14 +23,20 @@ HistoryReply RequestHistory(
     net::HttpClient& client, const counter::Site& site, const std::string& pageCodes, HourSpan span)
 {
     using namespace counter::field;
-    const std::optional<std::string> answer = counter::PostActionAnswer(client, site, counter::Action::History,
+    const net::Reply reply = counter::PostActionAnswer(client, site, counter::Action::History,
         {{kPageCodes, pageCodes}, {kFromHour, std::to_string(span.fromHour)}, {kToHour, std::to_string(span.toHour)}});
-    if (!answer)
-        return {};
-    HourlyHits hours = ReadHistoryAnswer(*answer, span);
+    if (!reply.answer)
+        return {.outcome = HistoryReply::Outcome::Failed, .hours = {}, .failure = reply.failure};
+    // One of the counter's error words says what is wrong now; only an older counter's
+    // BADREQUEST means that it keeps no history.
+    if (*reply.answer != counter::kBadRequest && !counter::CounterErrorText(*reply.answer).empty())
+        return {.outcome = HistoryReply::Outcome::Failed,
+            .hours = {},
+            .failure = counter::AnswerFailure(site.url, *reply.answer)};
+    HourlyHits hours = ReadHistoryAnswer(*reply.answer, span);
     if (!hours.kept)
-        return {.outcome = HistoryReply::Outcome::NotKept, .hours = std::move(hours)};
-    return {.outcome = HistoryReply::Outcome::Hours, .hours = std::move(hours)};
+        return {.outcome = HistoryReply::Outcome::NotKept, .hours = std::move(hours), .failure = {}};
+    return {.outcome = HistoryReply::Outcome::Hours, .hours = std::move(hours), .failure = {}};
 }
 
 std::optional<std::int64_t> ReadHistoryStart(std::string_view answer)
@@ -61,6 +68,6 @@ std::optional<std::int64_t> ReadHistoryStart(std::string_view answer)
 
 std::optional<std::int64_t> RequestHistoryStart(net::HttpClient& client, const counter::Site& site)
 {
-    const std::optional<std::string> answer = counter::PostActionAnswer(client, site, counter::Action::State);
+    const std::optional<std::string> answer = counter::PostActionAnswer(client, site, counter::Action::State).answer;
     return answer ? ReadHistoryStart(*answer) : std::nullopt;
 }

@@ -30,6 +30,7 @@ struct HistoryReply {
     };
     Outcome outcome = Outcome::Failed;
     HourlyHits hours;
+    net::RequestFailure failure; // why, when Failed
 };
 
 HistoryReply RequestHistory(

@@ -82,8 +82,9 @@ std::optional<std::vector<RobotKind>> ReadRobotKindsAnswer(std::string_view answ
 RobotKindsReply RequestRobotKinds(net::HttpClient& client, const counter::Site& site, HourSpan span)
 {
     using namespace counter::field;
-    const std::optional<std::string> answer = counter::PostActionAnswer(client, site, counter::Action::RobotKinds,
+    const net::Reply reply = counter::PostActionAnswer(client, site, counter::Action::RobotKinds,
         {{kFromHour, std::to_string(span.fromHour)}, {kToHour, std::to_string(span.toHour)}});
+    const std::optional<std::string>& answer = reply.answer;
     if (!answer)
         return {};
     std::optional<std::vector<RobotKind>> kinds = ReadRobotKindsAnswer(*answer);

@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
@@ -38,6 +40,9 @@ struct Transfer {
     // False while resolving and connecting, which curl bounds itself; true once a request
     // can go out, from when on silence longer than the wait limit ends the transfer.
     bool waitingForData = false;
+    // Set when the first connection is made: the overall limit counts from then.
+    std::optional<Clock::time_point> connectedAt;
+    std::size_t headerBytes = 0;
     Clock::time_point lastActivity = Clock::now();
     curl_off_t lastUp = 0;
     curl_off_t lastDown = 0;
@@ -72,7 +77,9 @@ size_t OnBody(char* data, size_t size, size_t count, void* user)
 
 size_t OnHeader(char*, size_t size, size_t count, void* user)
 {
-    static_cast<Transfer*>(user)->lastActivity = Clock::now();
+    auto& t = *static_cast<Transfer*>(user);
+    t.lastActivity = Clock::now();
+    t.headerBytes += size * count;
     return size * count;
 }
 
@@ -99,14 +106,39 @@ int OnConnected(void* user, char*, char*, int, int)
     auto& t = *static_cast<Transfer*>(user);
     t.waitingForData = true;
     t.lastActivity = Clock::now();
+    if (!t.connectedAt)
+        t.connectedAt = t.lastActivity;
     return CURL_PREREQFUNC_OK;
 }
 
-HttpResponse Failure(std::string error)
+HttpResponse Failure(FailureCause cause, std::string error)
 {
     HttpResponse r;
+    r.cause = cause;
     r.error = std::move(error);
     return r;
+}
+
+// libcurl's codes, told apart as far as the user can act on them differently.
+FailureCause CauseOf(CURLcode code, long osError)
+{
+    switch (code) {
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT: return FailureCause::BadAddress;
+    case CURLE_COULDNT_RESOLVE_HOST: return FailureCause::NameNotFound;
+    case CURLE_COULDNT_CONNECT: return osError == ECONNREFUSED ? FailureCause::Refused : FailureCause::Unreachable;
+    case CURLE_OPERATION_TIMEDOUT: return FailureCause::ConnectTimeout; // only connecting has a libcurl limit
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS: return FailureCause::Certificate;
+    case CURLE_TOO_MANY_REDIRECTS: return FailureCause::TooManyRedirects;
+    case CURLE_HTTP_RETURNED_ERROR: return FailureCause::Status;
+    case CURLE_FILESIZE_EXCEEDED: return FailureCause::TooLarge;
+    case CURLE_OUT_OF_MEMORY: return FailureCause::Other;
+    default: return FailureCause::Broken;
+    }
 }
 
 } // namespace
@@ -232,37 +264,47 @@ struct HttpClient::Impl : std::enable_shared_from_this<Impl> {
 
         try {
             if (pump && !pumpOnce())
-                return finish(Failure("aborted"));
+                return finish(Failure(FailureCause::Cancelled, "aborted"));
             if (curl_multi_add_handle(multi, easy) != CURLM_OK)
-                return finish(Failure("could not start the request"));
+                return finish(Failure(FailureCause::Other, "could not start the request"));
             added = true;
             t.lastActivity = Clock::now();
             auto lastPump = Clock::now();
             for (;;) {
                 int running = 0;
                 if (curl_multi_perform(multi, &running) != CURLM_OK)
-                    return finish(Failure("transfer failed"));
+                    return finish(Failure(FailureCause::Other, "transfer failed"));
                 if (running == 0)
                     break;
                 const auto now = Clock::now();
-                if (t.waitingForData && now - t.lastActivity > WaitLimit())
-                    return finish(Failure("no data for " + std::to_string(WaitLimit().count()) + " ms"));
+                if (t.waitingForData && now - t.lastActivity > WaitLimit()) {
+                    HttpResponse r
+                        = Failure(FailureCause::NoData, "no data for " + std::to_string(WaitLimit().count()) + " ms");
+                    r.limit = WaitLimit().count();
+                    return finish(std::move(r));
+                }
+                if (t.connectedAt && now - *t.connectedAt > OverallLimit(t)) {
+                    HttpResponse r = Failure(FailureCause::TooSlow,
+                        "slower than " + std::to_string(limits.minimumBytesPerSecond) + " bytes a second");
+                    r.limit = static_cast<std::int64_t>(limits.minimumBytesPerSecond);
+                    return finish(std::move(r));
+                }
                 // Rounded up: a wait cut down to 0 ms would spin until the pump is due, and a
                 // busy machine makes a thread that spins wait longer for its next turn.
                 const auto untilPump = std::clamp(
                     std::chrono::ceil<milliseconds>(kPumpInterval - (now - lastPump)), milliseconds{0}, kPumpInterval);
                 if (curl_multi_poll(multi, nullptr, 0, static_cast<int>(untilPump.count()), nullptr) != CURLM_OK)
-                    return finish(Failure("transfer failed"));
+                    return finish(Failure(FailureCause::Other, "transfer failed"));
                 if (Clock::now() - lastPump >= kPumpInterval) {
                     if (pump && !pumpOnce())
-                        return finish(Failure("aborted"));
+                        return finish(Failure(FailureCause::Cancelled, "aborted"));
                     lastPump = Clock::now();
                 }
             }
         } catch (const std::exception& e) {
-            return finish(Failure(e.what()));
+            return finish(Failure(FailureCause::Other, e.what()));
         } catch (...) {
-            return finish(Failure("unknown error"));
+            return finish(Failure(FailureCause::Other, "unknown error"));
         }
 
         CURLcode code = CURLE_OK;
@@ -273,25 +315,52 @@ struct HttpClient::Impl : std::enable_shared_from_this<Impl> {
 
         HttpResponse r;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &r.status);
+        long osError = 0;
+        curl_easy_getinfo(easy, CURLINFO_OS_ERRNO, &osError);
         r = finish(std::move(r));
-        if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+        r.curlCode = static_cast<int>(code);
+        if (t.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+            r.cause = FailureCause::TooLarge;
             r.error = "answer larger than " + std::to_string(limits.maxBodyBytes) + " bytes";
-        else if (t.sinkRefused)
+            r.limit = static_cast<std::int64_t>(limits.maxBodyBytes);
+        } else if (t.sinkRefused) {
+            r.cause = FailureCause::NotStored;
             r.error = "the answer could not be stored";
-        else if (code != CURLE_OK)
+        } else if (code != CURLE_OK) {
+            r.cause = CauseOf(code, osError);
             r.error = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(code);
-        else if (r.status < 200 || r.status > 299)
+            if (r.cause == FailureCause::Unreachable && osError != 0)
+                r.error += std::string(" (") + std::strerror(static_cast<int>(osError)) + ")";
+            if (r.cause == FailureCause::TooManyRedirects)
+                r.limit = limits.maxRedirects;
+            if (r.cause == FailureCause::ConnectTimeout)
+                r.limit = ConnectLimit().count();
+        } else if (r.status < 200 || r.status > 299) {
+            r.cause = FailureCause::Status;
             r.error = "HTTP status " + std::to_string(r.status);
-        else
+        } else {
             r.ok = true;
+        }
         return r;
+    }
+
+    // How long a request may have taken since its first connection, given what it received.
+    Clock::duration OverallLimit(const Transfer& t) const
+    {
+        const std::size_t rate = std::max<std::size_t>(limits.minimumBytesPerSecond, 1);
+        const auto received = static_cast<double>(t.received + t.headerBytes);
+        return std::chrono::duration_cast<Clock::duration>(
+            WaitLimit() + std::chrono::duration<double>(received / rate));
     }
 
     HttpResponse Request(const std::string& url, const Form* form, std::string* body,
         const std::function<bool(const char*, std::size_t)>* sink)
     {
-        if (busy)
-            return Failure("busy");
+        if (busy) {
+            HttpResponse r = Failure(FailureCause::Busy, "busy");
+            r.url = url;
+            return r;
+        }
         auto self = shared_from_this();
         busy = true;
         abortRequested = false;
@@ -348,13 +417,20 @@ struct HttpClient::Impl : std::enable_shared_from_this<Impl> {
             // an HTTP/1.0 connection they announced as kept alive, and a post starts afresh anyway.
             curl_easy_setopt(res.easy, CURLOPT_FORBID_REUSE, 1L);
             result = Run(res.easy, t);
+            // Where it went last, a redirect's target included: that is the address that failed.
+            char* last = nullptr;
+            if (curl_easy_getinfo(res.easy, CURLINFO_EFFECTIVE_URL, &last) == CURLE_OK && last)
+                result.url = last;
+            result.sent = t.connectedAt.has_value();
         } catch (const std::exception& e) {
-            result = Failure(e.what());
+            result = Failure(FailureCause::Other, e.what());
         } catch (...) {
-            result = Failure("unknown error");
+            result = Failure(FailureCause::Other, "unknown error");
         }
         if (!result.ok && body)
             body->clear();
+        if (result.url.empty())
+            result.url = url;
         busy = false;
         abortRequested = false;
         try {

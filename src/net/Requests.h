@@ -22,16 +22,25 @@ enum class FormProfile {
 // 32 (blanks, line breaks, control characters) at either end; on failure "BAD" or the empty text.
 std::string PostForm(
     HttpClient& client, FormProfile profile, const std::string& baseUrl, const std::string& script, const Form& fields);
-// The same request, with a failure told apart from any answer: nothing when it failed. A
+// What a request gave: its answer, or what kept it from coming.
+struct Reply {
+    std::optional<std::string> answer; // nothing when the request failed
+    RequestFailure failure; // why, when it failed
+};
+
+// The same request, with a failure told apart from any answer, and said what it was. A
 // caller that must not mistake a server's own "BAD" for a broken connection uses this one.
-std::optional<std::string> PostFormAnswer(
+Reply PostFormAnswer(
     HttpClient& client, FormProfile profile, const std::string& baseUrl, const std::string& script, const Form& fields);
 
 // True with the body, or false with an empty text. The connection is closed afterwards.
-bool HttpGetText(HttpClient& client, const std::string& url, std::string& text);
+// `failure`, when given, learns why a request failed.
+bool HttpGetText(HttpClient& client, const std::string& url, std::string& text, RequestFailure* failure = nullptr);
 
 // True when the whole body is in the file at `localPath`; on failure no file is left there,
-// even one that existed before the call. A file that cannot be created throws.
-bool DownloadFile(HttpClient& client, const std::string& url, const std::string& localPath);
+// even one that existed before the call. A file that cannot be created throws. `failure`,
+// when given, learns why a request failed.
+bool DownloadFile(
+    HttpClient& client, const std::string& url, const std::string& localPath, RequestFailure* failure = nullptr);
 
 } // namespace net

@@ -1,5 +1,6 @@
 #include "news/UpdateCheck.h"
 
+#include "net/FailureSentence.h"
 #include "net/Requests.h"
 #include "news/UpdateFile.h"
 #include "platform/Launcher.h"
@@ -22,6 +23,30 @@ bool Exists(const std::string& path)
     return std::filesystem::exists(path, error);
 }
 
+// The update server is the vendor's: the user can only wait, or tell him.
+constexpr net::ServerWords kUpdateServerWords{
+    .thing = "The update information",
+    .checkAddress = "The update address may be wrong: tell the vendor of this program.",
+    .checkAccess = "Tell the vendor of this program.",
+    .checkServer = "The update server may be down: try again later.",
+    .checkConnection = "Check your internet connection, or try again later.",
+    .checkCertificate = "Try again later, or tell the vendor of this program.",
+};
+
+// Whether the request failed before it reached a server.
+bool NeverReached(net::FailureCause cause)
+{
+    using net::FailureCause;
+    switch (cause) {
+    case FailureCause::BadAddress:
+    case FailureCause::NameNotFound:
+    case FailureCause::Refused:
+    case FailureCause::Unreachable:
+    case FailureCause::ConnectTimeout: return true;
+    default: return false;
+    }
+}
+
 } // namespace
 
 TUpdateCheck::TUpdateCheck(net::HttpClient& client, std::string programDirectory, std::string updateBaseUrl,
@@ -42,22 +67,36 @@ void TUpdateCheck::UseResellerAddresses(const std::string& updateBaseUrl, const 
     downloadPageUrl_ = downloadPageUrl;
 }
 
-bool TUpdateCheck::DownloadUpdateFile(const std::string& localPath)
+TUpdateCheck::Download TUpdateCheck::DownloadUpdateFile(const std::string& localPath)
 {
     if (updateBaseUrl_.empty())
-        return false;
+        return {};
     try {
-        return net::DownloadFile(client_, updateBaseUrl_ + kUpdateFileName, localPath) && Exists(localPath);
-    } catch (const std::exception&) {
-        // A program directory without write access: no update can be fetched, as when offline.
-        return false;
+        net::RequestFailure failure;
+        if (!net::DownloadFile(client_, updateBaseUrl_ + kUpdateFileName, localPath, &failure))
+            return {.ok = false,
+                .failure
+                = std::string(NeverReached(failure.cause) ? kUpdateServerUnreachableText : kUpdateCheckFailedText) + " "
+                    + net::FailureSentence(failure, kUpdateServerWords)};
+        return {.ok = Exists(localPath), .failure = {}};
+    } catch (const std::exception& e) {
+        // A program directory without write access: no update can be fetched.
+        return {.ok = false, .failure = std::string(kUpdateCheckFailedText) + " " + e.what() + "."};
     }
 }
 
 void TUpdateCheck::CheckForUpdate(bool Silent)
 {
     const std::string localPath = ProgramFile(programDirectory_, kUpdateFileName);
-    const std::string version = DownloadUpdateFile(localPath) ? ReadPublishedVersion(platform::ReadFileContents(localPath).value_or("")) : "";
+    const Download download = DownloadUpdateFile(localPath);
+    // "No update" only when the server said so; a check that could not ask says why.
+    if (!download.ok && !download.failure.empty()) {
+        if (!Silent)
+            messages_.Show(download.failure, MessageKind::Warning, MessageButtons::Ok);
+        return;
+    }
+    const std::string version
+        = download.ok ? ReadPublishedVersion(platform::ReadFileContents(localPath).value_or("")) : "";
     if (!IsNewerVersion(version, appVersion_)) {
         if (!Silent)
             messages_.Show(kNoUpdateText, MessageKind::Information, MessageButtons::Ok);

@@ -20,6 +20,10 @@ class Launcher;
 inline constexpr const char* kUpdateFileName = "mainappupdate.inf";
 inline constexpr const char* kUpdaterFileName = "Updater.exe";
 inline constexpr const char* kNoUpdateText = "There's no new updates for this application!";
+// Before why the update file did not come, when the check was asked for: no server answered,
+// or one answered without the file.
+inline constexpr const char* kUpdateServerUnreachableText = "The update server could not be reached.";
+inline constexpr const char* kUpdateCheckFailedText = "Could not check for updates.";
 
 class TUpdateCheck {
 public:
@@ -35,9 +39,13 @@ public:
     void CheckForUpdate(bool Silent);
 
 private:
-    // True when the file is in the program directory; every failure, one to create it
-    // included, is the no-update outcome, and so is an empty update address (no server).
-    bool DownloadUpdateFile(const std::string& localPath);
+    // Whether the file is in the program directory, and when not, what to tell the user. An
+    // empty update address (no server) has nothing to tell: it is the no-update outcome.
+    struct Download {
+        bool ok = false;
+        std::string failure;
+    };
+    Download DownloadUpdateFile(const std::string& localPath);
     // Without an updater the new version is fetched by hand: its page opens in the browser.
     void OfferDownloadPage(const std::string& version);
 

@@ -20,6 +20,7 @@
 #include "site/PagePreparationRun.h"
 #include "site/SettingsFiles.h"
 #include "stats/StatisticsPanel.h"
+#include "ui/CancelKey.h"
 #include "ui/MessageHint.h"
 #include "ui/Skin.h"
 #include "ui/StatusBar.h"
@@ -115,14 +116,18 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
     startupChecks_ = std::make_unique<TStartupChecks>(std::vector<TStartupChecks::Step>{
         [this] { news_->CheckForNewMessage(BrandingInfo, *toolbar_->btnNews); },
         [this] { CheckForUpdate(true); },
-        [this] {
-            if (statistics_->CheckServer())
-                statistics_->RefreshPages();
-        },
+        [this] { statistics_->btnRevfreshSegmentsClick(); },
         // The site is watched from here on, its first check right after the ones above.
         [this] { watching_->Start(); },
     });
-    IdHTTP1.OnBusyChanged = [this](bool busy) { SetCommandsEnabled(!busy); };
+    // A running request can always be ended: by the status bar's Cancel, or Escape in any window.
+    cancelKey_ = new TCancelKey([this] { IdHTTP1.Disconnect(); }, this);
+    statusBar_->OnCancel = [this] { IdHTTP1.Disconnect(); };
+    IdHTTP1.OnBusyChanged = [this](bool busy) {
+        SetCommandsEnabled(!busy);
+        statusBar_->SetCancellable(busy);
+        cancelKey_->SetActive(busy);
+    };
     FormCreate();
     RestoreWindowSize();
 }

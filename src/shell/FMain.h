@@ -23,6 +23,7 @@ class QDialog;
 class QStackedWidget;
 class QTimer;
 class TBannerPanel;
+class TCancelKey;
 class TLinkPanel;
 class TMainToolbar;
 class TMessageHint;
@@ -137,6 +138,8 @@ private:
     TStatisticsPanel* statistics_;
     TLinkPanel* links_;
     TStatusBar* statusBar_;
+    // Escape in any window ends the running request.
+    TCancelKey* cancelKey_;
     std::unique_ptr<TPagePreparation> preparation_;
     std::unique_ptr<TNewsCommands> news_;
     std::unique_ptr<TUpdateCheck> updates_;

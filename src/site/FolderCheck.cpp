@@ -14,7 +14,7 @@ std::string CheckCounterFolder(net::HttpClient& client, const counter::Site& sit
     // The sentence may be read over the user's shoulder: no password in it.
     const std::string shown = SiteUrlWithoutPassword(site.url);
     const std::string actions = shown + "/" + counter::kActionsScript;
-    const std::optional<std::string> check = counter::PostActionAnswer(client, site, counter::Action::Check);
+    const std::optional<std::string> check = counter::PostActionAnswer(client, site, counter::Action::Check).answer;
     if (!check)
         return "Nothing answers at " + actions
             + ": the address was not found or the server cannot be reached. Check the Site URL.";

@@ -5,6 +5,7 @@
 #include "text/TextRoutines.h"
 #include "ui/LinkListView.h"
 #include "ui/MessageBox.h"
+#include "ui/StatusBar.h"
 
 #include <QLocale>
 
@@ -39,7 +40,23 @@ std::string TStatisticsPanel::DeleteList() const
 
 bool TStatisticsPanel::DeletePages(const std::string& deleteList)
 {
-    return RequestDeletion(context_.http, Counter(), deleteList);
+    return Delete(deleteList).ok;
+}
+
+CounterConfirmation TStatisticsPanel::Delete(const std::string& deleteList)
+{
+    lastFailure_ = {};
+    CounterConfirmation deletion = RequestDeletion(context_.http, Counter(), deleteList);
+    if (deletion.ok)
+        return deletion;
+    ShowFailure(kDeletionNotConfirmedText, deletion.failure);
+    // The form went out and no answer came back: the counter may have done it all the same.
+    const net::RequestFailure& failure = deletion.failure;
+    if (failure.sent && failure.cause != net::FailureCause::UnusableAnswer
+        && !(failure.cause == net::FailureCause::Status && failure.status < 500))
+        context_.statusBar.SetText(
+            context_.statusBar.Text() + QLatin1Char(' ') + QString::fromLatin1(kMayHaveDeletedText));
+    return deletion;
 }
 
 void TStatisticsPanel::btnDeleteSegClick()
@@ -64,7 +81,7 @@ void TStatisticsPanel::btnDeleteSegClick()
         return;
     if (DeletePages(list))
         RefreshPages();
-    else
+    else if (!LastRequestCancelled())
         context_.messages.Show(kDeleteTroubleText, MessageKind::Warning, MessageButtons::Ok);
 }
 
@@ -83,6 +100,6 @@ void TStatisticsPanel::bsSkinButton4Click()
         return;
     if (DeletePages(counter::kAllPages))
         RefreshPages();
-    else
+    else if (!LastRequestCancelled())
         context_.messages.Show(kDeleteTroubleText, MessageKind::Warning, MessageButtons::Ok);
 }

@@ -1,6 +1,9 @@
 // The page list: the server check, loading the list, and the check-box commands.
 #include "counter/CounterErrors.h"
 #include "counter/CounterRequests.h"
+#include "counter/CounterProtocol.h"
+#include "counter/CounterState.h"
+#include "stats/CounterStateText.h"
 #include "stats/StatisticsPanel.h"
 #include "ui/LinkListView.h"
 #include "ui/StatusBar.h"
@@ -11,25 +14,42 @@
 
 bool TStatisticsPanel::CheckServer()
 {
-    const CounterCheck check = CheckCounter(context_.http, Counter());
-    // The counter's own error words say what the owner can fix; any other failure stays silent.
-    if (!check.problem.empty())
-        context_.statusBar.SetText(QString::fromStdString(check.problem));
-    return check.ok;
+    lastFailure_ = {};
+    checkNotice_.clear();
+    context_.statusBar.SetText(QString::fromLatin1(kCheckingText));
+    const CounterConfirmation check = CheckCounter(context_.http, Counter());
+    context_.statusBar.SetText(QString());
+    if (check.ok)
+        return true;
+    // Views that wait, or a spool that takes none: the database works, so the list can be read.
+    const std::string& answer = check.failure.text;
+    if (check.failure.cause == net::FailureCause::UnusableAnswer
+        && (answer == counter::kWaiting || answer == counter::kCountFailed)) {
+        checkNotice_ = QString::fromUtf8(counter::CounterErrorText(answer));
+        return true;
+    }
+    // What failed, and what the owner can do: the counter's error words, or the request's fault.
+    ShowFailure(kPageListNotCurrentText, check.failure);
+    return false;
 }
 
 bool TStatisticsPanel::RefreshPages()
 {
     const counter::Site site = Counter();
-    const bool loaded = KeepingSortAndSelection(
-        [&] { return LoadList([&] { return RequestPageList(context_.http, site); }, *lvwPages, *lblTotalHits); });
+    openNotice_.clear();
+    const bool loaded = KeepingSortAndSelection([&] {
+        return LoadList([&] { return RequestPageList(context_.http, site); }, *lvwPages, *lblTotalHits,
+            kPageListNotCurrentText);
+    });
     if (!loaded)
         return false;
-    TellWhetherOpen(site);
+    openNotice_ = OpenNotice(site);
+    if (!openNotice_.isEmpty())
+        context_.statusBar.SetText(openNotice_);
     return true;
 }
 
-void TStatisticsPanel::TellWhetherOpen(const counter::Site& site)
+QString TStatisticsPanel::OpenNotice(const counter::Site& site)
 {
     // Without a key the list itself came unsigned: the counter answers anyone. With one, a
     // counter that refused a stranger once keeps its key; until then a stranger's check asks.
@@ -40,8 +60,7 @@ void TStatisticsPanel::TellWhetherOpen(const counter::Site& site)
             closedSite_ = site;
         open = openness == counter::Openness::Open;
     }
-    if (open)
-        context_.statusBar.SetText(QString::fromLatin1(counter::OpenCounterText(!site.key.empty())));
+    return open ? QString::fromLatin1(counter::OpenCounterText(!site.key.empty())) : QString();
 }
 
 bool TStatisticsPanel::FillPageList(const std::string& answer)
@@ -89,8 +108,25 @@ bool TStatisticsPanel::KeepingSortAndSelection(const std::function<bool()>& fill
 
 void TStatisticsPanel::btnRevfreshSegmentsClick()
 {
-    if (CheckServer())
-        RefreshPages();
+    if (CheckServer() && RefreshPages())
+        ReportCounterState();
+}
+
+void TStatisticsPanel::ReportCounterState()
+{
+    QStringList said;
+    if (!checkNotice_.isEmpty())
+        said << checkNotice_;
+    if (const std::optional<counter::CounterState> state = counter::RequestCounterState(context_.http, Counter())) {
+        const QString text = CounterStateText(*state, lostSeen_, context_.timeZone);
+        if (!text.isEmpty())
+            said << text;
+        lostSeen_ = state->lost;
+    }
+    if (!openNotice_.isEmpty())
+        said << openNotice_;
+    if (!said.isEmpty())
+        context_.statusBar.SetText(said.join(QLatin1Char(' ')));
 }
 
 void TStatisticsPanel::btnSSelectAllClick()

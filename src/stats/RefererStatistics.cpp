@@ -16,7 +16,7 @@ bool TStatisticsPanel::LoadReferers(int queryType, int refererType, const std::s
         [&] {
             return RequestReferers(context_.http, Counter(), {queryType, refererType, pageCode});
         },
-        *lvwReferers, *lblRefersHits);
+        *lvwReferers, *lblRefersHits, kReferersNotCurrentText);
 }
 
 bool TStatisticsPanel::FillRefererList(const std::string& answer)
@@ -29,7 +29,8 @@ void TStatisticsPanel::LoadReferersOfSelectedPage()
     const std::optional<int> row = lvwPages->SelectedRow();
     if (!row)
         return;
-    if (!LoadReferers(cbxQueryType->currentIndex(), cbxRefType->currentIndex(), PageCodeOf(*row)))
+    if (!LoadReferers(cbxQueryType->currentIndex(), cbxRefType->currentIndex(), PageCodeOf(*row))
+        && !LastRequestCancelled())
         context_.messages.Show(kAccessTroubleText, MessageKind::Warning, MessageButtons::Ok);
 }
 

@@ -2,6 +2,8 @@
 // them; what a request holds back; and the History window of the pages chosen.
 #include "stats/StatisticsPanel.h"
 
+#include "counter/CounterErrors.h"
+#include "counter/CounterRequests.h"
 #include "history/FHistory.h"
 #include "history/HistoryPeriods.h"
 #include "platform/Launcher.h"
@@ -12,6 +14,7 @@
 #include "ui/NamedControls.h"
 #include "ui/Skin.h"
 #include "ui/StatusBar.h"
+#include "ui/Text.h"
 #include "ui/UnexpectedError.h"
 
 #include <QComboBox>
@@ -215,23 +218,47 @@ counter::Site TStatisticsPanel::Counter() const
 }
 
 bool TStatisticsPanel::LoadList(
-    const std::function<std::optional<StatisticsAnswer>()>& request, TLinkListView& list, QLabel& totalLabel)
+    const std::function<ListReply()>& request, TLinkListView& list, QLabel& totalLabel, const char* notCurrent)
 {
+    lastFailure_ = {};
     context_.statusBar.SetText(QStringLiteral("Getting data..."));
+    // Cleared in every case, an exception included, unless a failure is said in its place.
     struct ClearStatus {
         TStatusBar& statusBar;
-        ~ClearStatus() { statusBar.SetText(QString()); }
+        ~ClearStatus()
+        {
+            if (statusBar.Text() == QStringLiteral("Getting data..."))
+                statusBar.SetText(QString());
+        }
     } clearStatus{context_.statusBar};
 
-    std::optional<StatisticsAnswer> answer = request();
-    if (!answer)
-        return false;
-    // Showing the answer is part of the request: any failure there fails the request.
-    try {
-        return ShowAnswer(std::move(*answer), list, totalLabel);
-    } catch (const std::exception&) {
+    ListReply reply = request();
+    if (!reply.answer) {
+        ShowFailure(notCurrent, reply.failure);
         return false;
     }
+    // Showing the answer is part of the request: any failure there fails the request.
+    try {
+        if (ShowAnswer(std::move(*reply.answer), list, totalLabel))
+            return true;
+        context_.statusBar.SetText(QString::fromLatin1(notCurrent)
+            + QStringLiteral(" A record of the counter's answer has too few values; the list shows those before it."));
+        return false;
+    } catch (const std::exception& e) {
+        ShowFailure(notCurrent,
+            {.cause = net::FailureCause::Other, .text = e.what(), .url = counter::ActionsUrl(Counter().url), .sent = true});
+        return false;
+    }
+}
+
+void TStatisticsPanel::ShowFailure(const char* meaning, const net::RequestFailure& failure)
+{
+    lastFailure_ = failure;
+    QString text = ToDisplay(counter::FailureSentence(failure));
+    // Before there is a Site URL nothing was ever current.
+    if (!Counter().url.empty())
+        text = QString::fromLatin1(meaning) + QLatin1Char(' ') + text;
+    context_.statusBar.SetText(text);
 }
 
 bool TStatisticsPanel::ShowAnswer(StatisticsAnswer answer, TLinkListView& list, QLabel& totalLabel)

@@ -66,6 +66,15 @@ inline constexpr const char* kNoPageSelectedText = "Select a page to see its ref
 // Delete with no page checked.
 inline constexpr const char* kCheckPagesToDeleteText
     = "Choose the pages to delete with their check boxes, then press Delete.";
+// Said in the status bar before why a request failed: what it means for what is shown.
+inline constexpr const char* kPageListNotCurrentText = "Page list not current.";
+inline constexpr const char* kReferersNotCurrentText = "Referers not current.";
+inline constexpr const char* kDeletionNotConfirmedText = "Deletion not confirmed.";
+// After a deletion whose request went out but brought no "OK".
+inline constexpr const char* kMayHaveDeletedText
+    = "The counter may have deleted them all the same: press Refresh to see.";
+// While the server check runs.
+inline constexpr const char* kCheckingText = "Checking the counter...";
 
 // No Q_OBJECT: to a style sheet it is the plain widget the statistics area has always been.
 class TStatisticsPanel : public QWidget {
@@ -93,11 +102,16 @@ public:
     QLabel* lblRefersHits;
 
     // Page list. A new fill keeps the sort the user chose and the selected page, by its code,
-    // when it is still listed; its referers then load again.
+    // when it is still listed; its referers then load again. The check passes while the
+    // database works, views waiting or not; Refresh then says beside the list what waits and
+    // what was lost (ReportCounterState), and whether anyone may read the statistics.
     bool CheckServer();
     bool RefreshPages();
     bool FillPageList(const std::string& answer);
     void btnRevfreshSegmentsClick();
+    // Asks the counter what waits and what was lost, and says it in the status bar with what
+    // the check said; a loss once reported is not reported again. An older counter tells nothing.
+    void ReportCounterState();
     void btnSSelectAllClick();
     void btnSClearAllClick();
 
@@ -138,11 +152,19 @@ private:
     void Wire();
     // The counter of the site shown, with the key that signs its requests.
     counter::Site Counter() const;
-    // After the list was read: says in the status bar when anyone could have read it.
-    void TellWhetherOpen(const counter::Site& site);
-    // Fetches a list while the status bar says so, and shows what came.
+    // After the list was read: when anyone could have read it, the words that say so; empty
+    // otherwise.
+    QString OpenNotice(const counter::Site& site);
+    // Fetches a list while the status bar says so, and shows what came; a failure leaves the
+    // list as it was and says why, after `notCurrent`.
     bool LoadList(
-        const std::function<std::optional<StatisticsAnswer>()>& request, TLinkListView& list, QLabel& totalLabel);
+        const std::function<ListReply()>& request, TLinkListView& list, QLabel& totalLabel, const char* notCurrent);
+    // Says in the status bar why a request failed, after what that means for the lists.
+    void ShowFailure(const char* meaning, const net::RequestFailure& failure);
+    // Deletes on the server and says why not, when not.
+    CounterConfirmation Delete(const std::string& deleteList);
+    // A failure the user asked for gets no message box on top of the status bar's sentence.
+    bool LastRequestCancelled() const { return lastFailure_.cause == net::FailureCause::Cancelled; }
     // Shows a read answer: its rows, and its total when every line made a row.
     bool ShowAnswer(StatisticsAnswer answer, TLinkListView& list, QLabel& totalLabel);
     void LoadReferersOfSelectedPage();
@@ -162,6 +184,9 @@ private:
 
     StatisticsContext context_;
     std::unique_ptr<TListCommands> listCommands_;
+    net::RequestFailure lastFailure_; // of the last request that failed, until the next one starts
+    QString checkNotice_; // what the last check said of a counter that works: views waiting, say
+    std::int64_t lostSeen_ = -1; // the counter's count of lost views when a loss was last reported
     bool commandsEnabled_ = true;
     // The referers a fill is asked for, and those the list shows; none: no page's.
     struct ReferersOf {
@@ -174,4 +199,6 @@ private:
     bool refillingPages_ = false;
     // The counter and key a stranger's check was last refused by.
     std::optional<counter::Site> closedSite_;
+    // What the last Refresh said of a counter anyone may read; empty when it may not.
+    QString openNotice_;
 };

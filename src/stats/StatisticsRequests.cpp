@@ -1,52 +1,65 @@
 #include "stats/StatisticsRequests.h"
 
-#include "counter/CounterErrors.h"
 #include "counter/CounterRequests.h"
 
 namespace {
 
 // Reading the answer is part of the request: any failure there fails the request.
-std::optional<StatisticsAnswer> ReadListAnswer(
-    const std::optional<std::string>& answer, StatisticsAnswer (*read)(std::string_view))
+ListReply ReadListAnswer(
+    const std::string& siteUrl, const net::Reply& reply, StatisticsAnswer (*read)(std::string_view))
 {
-    if (!answer || !counter::HoldsOk(*answer))
-        return std::nullopt;
+    if (!reply.answer)
+        return {.answer = std::nullopt, .failure = reply.failure};
+    if (!counter::HoldsOk(*reply.answer))
+        return {.answer = std::nullopt, .failure = counter::AnswerFailure(siteUrl, *reply.answer)};
     try {
-        return read(*answer);
-    } catch (const std::exception&) {
-        return std::nullopt;
+        return {.answer = read(*reply.answer), .failure = {}};
+    } catch (const std::exception& e) {
+        return {.answer = std::nullopt,
+            .failure
+            = {.cause = net::FailureCause::Other, .text = e.what(), .url = counter::ActionsUrl(siteUrl), .sent = true}};
     }
+}
+
+// Exactly "OK", or why not.
+CounterConfirmation Confirmation(const std::string& siteUrl, const net::Reply& reply)
+{
+    if (!reply.answer)
+        return {.ok = false, .failure = reply.failure};
+    if (*reply.answer != counter::kOk)
+        return {.ok = false, .failure = counter::AnswerFailure(siteUrl, *reply.answer)};
+    return {.ok = true, .failure = {}};
 }
 
 } // namespace
 
-CounterCheck CheckCounter(net::HttpClient& client, const counter::Site& site)
+CounterConfirmation CheckCounter(net::HttpClient& client, const counter::Site& site)
 {
-    const std::string answer = counter::PostAction(client, site, counter::Action::Check);
-    return {.ok = answer == counter::kOk, .problem = counter::CounterErrorText(answer)};
+    return Confirmation(site.url, counter::PostActionAnswer(client, site, counter::Action::Check));
 }
 
-std::optional<StatisticsAnswer> RequestPageList(net::HttpClient& client, const counter::Site& site)
+ListReply RequestPageList(net::HttpClient& client, const counter::Site& site)
 {
-    return ReadListAnswer(counter::PostActionAnswer(client, site, counter::Action::PageList), ReadPageListAnswer);
+    return ReadListAnswer(
+        site.url, counter::PostActionAnswer(client, site, counter::Action::PageList), ReadPageListAnswer);
 }
 
-std::optional<StatisticsAnswer> RequestReferers(
-    net::HttpClient& client, const counter::Site& site, const RefererQuery& query)
+ListReply RequestReferers(net::HttpClient& client, const counter::Site& site, const RefererQuery& query)
 {
     using namespace counter::field;
     // The referer type goes in the coding of the answers' type flag: the choice's place plus one.
-    return ReadListAnswer(counter::PostActionAnswer(client, site, counter::Action::Referers,
-                              {{kQueryType, std::to_string(query.queryType)},
-                                  {kRefererType, std::to_string(query.refererType + 1)}, {kPageCode, query.pageCode}}),
+    return ReadListAnswer(site.url,
+        counter::PostActionAnswer(client, site, counter::Action::Referers,
+            {{kQueryType, std::to_string(query.queryType)}, {kRefererType, std::to_string(query.refererType + 1)},
+                {kPageCode, query.pageCode}}),
         ReadRefererAnswer);
 }
 
-bool RequestDeletion(net::HttpClient& client, const counter::Site& site, const std::string& deleteList)
+CounterConfirmation RequestDeletion(net::HttpClient& client, const counter::Site& site, const std::string& deleteList)
 {
-    return counter::PostAction(
-               client, site, counter::Action::DeletePages, {{counter::field::kDeleteIds, deleteList}})
-        == counter::kOk;
+    return Confirmation(site.url,
+        counter::PostActionAnswer(
+            client, site, counter::Action::DeletePages, {{counter::field::kDeleteIds, deleteList}}));
 }
 
 std::string DeleteListOf(const std::vector<std::string_view>& pageCodes)

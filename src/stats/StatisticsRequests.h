@@ -1,7 +1,8 @@
 #pragma once
 
 // What the statistics ask of a counter, as values: the server check, the two lists and the
-// deletion. Nothing here shows anything; the statistics panel shows what comes back.
+// deletion. Nothing here shows anything; the statistics panel shows what comes back, and says
+// what failed in the counter's words (counter::FailureSentence).
 
 #include "counter/CounterSite.h"
 #include "net/HttpClient.h"
@@ -12,13 +13,14 @@
 #include <string_view>
 #include <vector>
 
-struct CounterCheck {
+// An action the counter confirms with exactly "OK": the server check and the deletion.
+struct CounterConfirmation {
     bool ok = false; // the answer was exactly "OK"
-    // What the owner can fix, when the counter answered one of its error or refusal words;
-    // empty otherwise.
-    std::string problem;
+    // Why not, when not ok: the request's failure, or the answer it brought (an error word of
+    // the counter among them).
+    net::RequestFailure failure;
 };
-CounterCheck CheckCounter(net::HttpClient& client, const counter::Site& site);
+CounterConfirmation CheckCounter(net::HttpClient& client, const counter::Site& site);
 
 // The referers of one page: the positions chosen in the two combo boxes, counted from 0.
 struct RefererQuery {
@@ -29,13 +31,16 @@ struct RefererQuery {
 };
 
 // The answer of a list request, read, when it holds "OK"; nothing when the request failed, the
-// answer held no "OK" or reading it failed.
-std::optional<StatisticsAnswer> RequestPageList(net::HttpClient& client, const counter::Site& site);
-std::optional<StatisticsAnswer> RequestReferers(
-    net::HttpClient& client, const counter::Site& site, const RefererQuery& query);
+// answer held no "OK" or reading it failed, with why.
+struct ListReply {
+    std::optional<StatisticsAnswer> answer;
+    net::RequestFailure failure;
+};
+ListReply RequestPageList(net::HttpClient& client, const counter::Site& site);
+ListReply RequestReferers(net::HttpClient& client, const counter::Site& site, const RefererQuery& query);
 
-// True only when the counter answered exactly "OK".
-bool RequestDeletion(net::HttpClient& client, const counter::Site& site, const std::string& deleteList);
+// Confirmed only when the counter answered exactly "OK".
+CounterConfirmation RequestDeletion(net::HttpClient& client, const counter::Site& site, const std::string& deleteList);
 // The page codes of the rows to delete, in list order, as "deleteids" takes them: joined by
 // ","; a code goes in without a comma while the list is still empty, so empty codes in front
 // add nothing, and later ones a bare comma.

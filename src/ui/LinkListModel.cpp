@@ -7,6 +7,25 @@
 #include <QFont>
 #include <QPalette>
 
+namespace {
+
+// No column is wider than a few hundred characters, but laying out a cell's text costs more
+// than its length: a record of 30 MB held the window for over a minute. A cell is shown and
+// hinted up to this many bytes, cut where no UTF-8 character is split; Copy and Export keep it whole.
+constexpr std::size_t kShownCellBytes = 4096;
+
+QString ShownCell(std::string_view cell)
+{
+    if (cell.size() <= kShownCellBytes)
+        return ToDisplay(std::string(cell));
+    std::size_t cut = kShownCellBytes;
+    while (cut > 0 && (static_cast<unsigned char>(cell[cut]) & 0xC0) == 0x80)
+        --cut;
+    return ToDisplay(std::string(cell.substr(0, cut))) + QChar(0x2026);
+}
+
+} // namespace
+
 TLinkListModel::TLinkListModel(std::vector<LinkListColumn> columns, bool checkBoxes, QObject* parent)
     : QAbstractTableModel(parent),
       columns_(std::move(columns)),
@@ -66,7 +85,7 @@ QVariant TLinkListModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
         // Converted when painted: only the rows on screen ever pay for it.
-        return ToDisplay(std::string(Cell(index.row(), index.column())));
+        return ShownCell(Cell(index.row(), index.column()));
     case Qt::CheckStateRole:
         if (checkBoxes_ && index.column() == 0)
             return IsChecked(index.row()) ? Qt::Checked : Qt::Unchecked;

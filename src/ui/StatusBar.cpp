@@ -3,16 +3,29 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 
 TStatusBar::TStatusBar(QWidget* parent)
     : QFrame(parent)
 {
     setObjectName(QStringLiteral("statusBar"));
-    setFixedHeight(17);
+    setMinimumHeight(17);
     MainStatusPanel = new QLabel(this);
     MainStatusPanel->setObjectName(QStringLiteral("MainStatusPanel"));
-    // A long status text is cut at the window's edge instead of widening the window.
+    // A long status text wraps instead of widening the window; the bar grows a line for it.
     MainStatusPanel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    MainStatusPanel->setWordWrap(true);
+    MainStatusPanel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setToolTip(QStringLiteral("Ends the request that runs (Esc)"));
+    btnCancel->setFocusPolicy(Qt::NoFocus);
+    btnCancel->setFixedHeight(17);
+    btnCancel->hide();
+    connect(btnCancel, &QPushButton::clicked, this, [this] {
+        if (OnCancel)
+            OnCancel();
+    });
     MainGauge = new QProgressBar(this);
     MainGauge->setObjectName(QStringLiteral("MainGauge"));
     MainGauge->setFixedWidth(130);
@@ -22,12 +35,16 @@ TStatusBar::TStatusBar(QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 0, 2, 0);
     layout->addWidget(MainStatusPanel, 1);
-    layout->addWidget(MainGauge);
+    layout->addWidget(btnCancel, 0, Qt::AlignVCenter);
+    layout->addWidget(MainGauge, 0, Qt::AlignVCenter);
 }
 
 void TStatusBar::SetText(const QString& text)
 {
+    // Plain text, whatever the server put into an address.
+    MainStatusPanel->setTextFormat(Qt::PlainText);
     MainStatusPanel->setText(text);
+    MainStatusPanel->setToolTip(text);
 }
 
 QString TStatusBar::Text() const
@@ -45,4 +62,9 @@ void TStatusBar::StartProgress(int steps)
 void TStatusBar::SetProgress(int done)
 {
     MainGauge->setValue(done);
+}
+
+void TStatusBar::SetCancellable(bool cancellable)
+{
+    btnCancel->setVisible(cancellable);
 }

@@ -205,7 +205,7 @@ void TSiteWatcher::QueueCheckOf(const std::string& siteId)
             return;
         const counter::Site url{site->site.siteUrl, site->site.key}; // signed with its key
         std::optional<std::string> answer;
-        if (!Request([&] { answer = counter::PostActionAnswer(context_.http, url, counter::Action::Check); }))
+        if (!Request([&] { answer = counter::PostActionAnswer(context_.http, url, counter::Action::Check).answer; }))
             return;
         if (!(site = Find(siteId)))
             return;
@@ -235,7 +235,7 @@ void TSiteWatcher::QueueCheckOf(const std::string& siteId)
                 const std::int64_t now = site->check.now;
                 if (thresholds_.watchedPages > 0 && (site->pagesAt == 0 || now - site->pagesAt >= kPageListAge)) {
                     std::optional<StatisticsAnswer> list;
-                    if (!Request([&] { list = RequestPageList(context_.http, url); }))
+                    if (!Request([&] { list = RequestPageList(context_.http, url).answer; }))
                         return;
                     if (!(site = Find(siteId)))
                         return;

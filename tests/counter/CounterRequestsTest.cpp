@@ -1,6 +1,6 @@
-#include "counter/CounterErrors.h"
 #include "counter/CounterRequests.h"
 #include "counter/RequestSigning.h"
+#include "counter/CounterErrors.h"
 
 #include "support/RecordingServer.h"
 
@@ -121,9 +121,9 @@ TEST_F(CounterRequests, AFailedRequestIsNoAnswerOrTheWordBadButTheCountersOwnWor
 {
     server.Answer("/gone/actions.php", ServerAnswer::Text("OK", 404));
     server.Answer("/bad/actions.php", ServerAnswer::Text("BAD"));
-    EXPECT_EQ(counter::PostActionAnswer(client, {server.Url("/gone"), kKey}, Action::PageList), std::nullopt);
+    EXPECT_EQ(counter::PostActionAnswer(client, {server.Url("/gone"), kKey}, Action::PageList).answer, std::nullopt);
     EXPECT_EQ(counter::PostAction(client, {server.Url("/gone"), ""}, Action::PageList), "BAD");
-    EXPECT_EQ(counter::PostActionAnswer(client, {server.Url("/bad"), ""}, Action::PageList), "BAD");
+    EXPECT_EQ(counter::PostActionAnswer(client, {server.Url("/bad"), ""}, Action::PageList).answer, "BAD");
     EXPECT_FALSE(counter::HoldsOk("BAD"));
     EXPECT_TRUE(counter::HoldsOk("\"1\",\"/a\",\"2\"^OK\r\n"));
     EXPECT_FALSE(counter::HoldsOk("ok"));

@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+
 #include <filesystem>
 #include <map>
 
@@ -326,7 +328,9 @@ TEST_F(History, RobotsThatDoNotComeLeaveTheCountedHitsShown)
     answers["robots"] = ServerAnswer::Text("OK", 500);
     OpenHistory([&](TfrmHistory& history) {
         history.chkRobots->click();
-        EXPECT_EQ(history.lblStatus->text(), kAccessTroubleText);
+        EXPECT_TRUE(history.lblStatus->text().startsWith(
+            QString::fromStdString("Robots not shown. The web server at " + server.Url())))
+            << history.lblStatus->text().toStdString();
         EXPECT_EQ(history.pgcChart->currentWidget(), history.chtHits);
         ASSERT_EQ(history.Table().rows.size(), 30u);
         EXPECT_EQ(history.Table().rows[28].hits, 8);
@@ -348,7 +352,8 @@ TEST_P(HistoryOutcome, AnswersWithoutHoursAreSaidInTheWindowWithoutAMessageBox)
     answers["all"] = GetParam().answer;
     OpenHistory([&](TfrmHistory& history) {
         EXPECT_EQ(history.pgcChart->currentWidget(), history.lblMessage);
-        EXPECT_EQ(history.lblMessage->text().toStdString(), GetParam().shown);
+        // A failure names the address asked, so its port: the sentence is checked up to it.
+        EXPECT_EQ(history.lblMessage->text().toStdString().substr(0, std::strlen(GetParam().shown)), GetParam().shown);
         EXPECT_EQ(history.lblStatus->text(), "");
         EXPECT_TRUE(history.cbxRange->isEnabled());
     });
@@ -359,8 +364,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, HistoryOutcome,
     testing::Values(OutcomeCase{"OldCounter", ServerAnswer::Text("BADREQUEST"), kNoHistoryText},
         OutcomeCase{
             "OldCounterErrorPage", ServerAnswer::Text("<html><body>Unknown action</body></html>"), kNoHistoryText},
-        OutcomeCase{"ServerError", ServerAnswer::Text("OK", 500), kAccessTroubleText},
-        OutcomeCase{"ConnectionReset", ServerAnswer::Reset(), kAccessTroubleText},
+        OutcomeCase{"ServerError", ServerAnswer::Text("OK", 500), "The web server at http://127.0.0.1:"},
+        OutcomeCase{"ConnectionReset", ServerAnswer::Reset(), "The connection to 127.0.0.1:"},
+        OutcomeCase{"BrokenDatabase", ServerAnswer::Text("DBFAIL"), "The counter cannot reach its database"},
         OutcomeCase{"NoHits", ServerAnswer::Text("OK"), kNoHitsText},
         OutcomeCase{"NoHitsInTheRange", ServerAnswer::Text(Record(kJanuary31, 9) + "^OK"), kNoHitsText}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -145,6 +145,8 @@ TEST_F(HttpClientTest, RefusedConnectionFails)
     HttpResponse r = MakeClient(ShortLimits()).Get("http://127.0.0.1:" + std::to_string(closedPort) + "/");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.cause, net::FailureCause::Refused);
+    EXPECT_FALSE(r.sent);
 }
 
 TEST_F(HttpClientTest, CookiesFromOneAnswerGoBackOnLaterRequests)
@@ -288,6 +290,8 @@ TEST_F(HttpClientTest, AnEndlessRedirectLoopFails)
     HttpResponse r = MakeClient().Post(server.Url("/a"), {{"a", "1"}});
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(server.RequestCount(), 16u) << r.error;
+    EXPECT_EQ(r.cause, net::FailureCause::TooManyRedirects);
+    EXPECT_EQ(r.limit, 15);
 }
 
 TEST_F(HttpClientTest, OnlyHttpAndHttpsAreSpoken)
@@ -351,6 +355,7 @@ TEST_P(HttpClientBodyCapTest, AnAnswerOverTheCapFails)
     HttpResponse r = c.Get(server.Url("/big"));
     EXPECT_EQ(r.ok, GetParam().ok) << r.error;
     EXPECT_EQ(r.body.size(), GetParam().ok ? kSmallCap : 0u);
+    EXPECT_EQ(r.cause, GetParam().ok ? net::FailureCause::None : net::FailureCause::TooLarge);
 
     std::size_t handed = 0;
     HttpResponse to = c.GetTo(server.Url("/big"), [&](const char*, std::size_t n) {
@@ -387,6 +392,8 @@ TEST_F(HttpClientTest, AServerThatNeverAnswersFailsAfterTheStartUpWaitLimit)
         HttpResponse r = post ? c.Post(server.Url("/silent"), {{"a", "1"}}) : c.Get(server.Url("/silent"));
         const auto took = Clock::now() - start;
         EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.cause, net::FailureCause::NoData);
+        EXPECT_EQ(r.limit, 300);
         EXPECT_GE(took, 250ms);
         EXPECT_LT(took, 3s);
     }
@@ -488,9 +495,12 @@ INSTANTIATE_TEST_SUITE_P(Limits, HttpClientConnectLimitTest,
 
 TEST_F(HttpClientTest, TheLimitBoundsEachWaitNotTheWholeAnswer)
 {
-    // 8 pieces 100 ms apart take longer than the limit in all, but no single wait does.
+    // 8 pieces 100 ms apart take longer than the limit in all, but no single wait does; the
+    // answer comes faster than the least rate asked here.
     server.Answer("/slow", ServerAnswer::Text("0123456789abcdef").InPieces(2, 100ms).After(150ms));
-    HttpClient& c = MakeClient(ShortLimits());
+    HttpLimits limits = ShortLimits();
+    limits.minimumBytesPerSecond = 16;
+    HttpClient& c = MakeClient(limits);
     const auto start = Clock::now();
     HttpResponse r = c.Get(server.Url("/slow"));
     EXPECT_TRUE(r.ok) << r.error;
@@ -504,6 +514,30 @@ TEST_F(HttpClientTest, ASilenceLongerThanTheLimitInTheMiddleOfAnAnswerFails)
     HttpResponse r = MakeClient(ShortLimits()).Get(server.Url("/stall"));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.body, "");
+}
+
+// A byte now and then keeps every wait short, so only the overall limit ends a trickle: the
+// request may take the wait limit plus a second for every so many bytes received. An honest
+// slow answer above that rate arrives whole.
+TEST_F(HttpClientTest, ATrickleIsGivenUpWhileASlowButSteadyAnswerArrives)
+{
+    server.Answer("/steady", ServerAnswer::Text(std::string(2048, 's')).InPieces(64, 25ms));
+    server.Answer("/trickle", ServerAnswer::Text(std::string(1000, 't')).InPieces(1, 50ms));
+    HttpLimits limits = ShortLimits();
+    limits.minimumBytesPerSecond = 1024;
+    HttpClient& c = MakeClient(limits);
+
+    HttpResponse steady = c.Get(server.Url("/steady"));
+    EXPECT_TRUE(steady.ok) << steady.error;
+    EXPECT_EQ(steady.body.size(), 2048u);
+
+    const auto start = Clock::now();
+    HttpResponse trickle = c.Get(server.Url("/trickle"));
+    EXPECT_FALSE(trickle.ok);
+    EXPECT_EQ(trickle.cause, net::FailureCause::TooSlow);
+    EXPECT_EQ(trickle.limit, 1024);
+    EXPECT_EQ(trickle.body, "");
+    EXPECT_LT(Clock::now() - start, 5s) << "the whole trickle takes 50 s";
 }
 
 // How often the pump runs is measured in bench/WindowWaitBench.cpp; here, that it runs at all
@@ -549,6 +583,8 @@ TEST_F(HttpClientTest, DisconnectFromInsideThePumpAbortsAtOnceAndTheClientStaysU
     HttpResponse r = c.Get(server.Url("/silent"));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "aborted") << "ended by something else than the abort";
+    EXPECT_EQ(r.cause, net::FailureCause::Cancelled);
+    EXPECT_TRUE(r.sent);
     EXPECT_FALSE(c.Busy());
     EXPECT_THAT(busyChanges, ElementsAre(true, false));
 

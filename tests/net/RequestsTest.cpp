@@ -113,8 +113,8 @@ TEST_P(PostFormAnswerTest, UserAnswersStayAsReceivedNewsAnswersAreTrimmed)
     EXPECT_EQ(PostForm(client, FormProfile::UserServer, server.Url(), "a.php", {}), GetParam().user);
     EXPECT_EQ(PostForm(client, FormProfile::NewsServer, server.Url(), "a.php", {}), GetParam().news);
     // A server's own "BAD" or empty answer is an answer, not a failure.
-    EXPECT_EQ(PostFormAnswer(client, FormProfile::UserServer, server.Url(), "a.php", {}), GetParam().user);
-    EXPECT_EQ(PostFormAnswer(client, FormProfile::NewsServer, server.Url(), "a.php", {}), GetParam().news);
+    EXPECT_EQ(PostFormAnswer(client, FormProfile::UserServer, server.Url(), "a.php", {}).answer, GetParam().user);
+    EXPECT_EQ(PostFormAnswer(client, FormProfile::NewsServer, server.Url(), "a.php", {}).answer, GetParam().news);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PostFormAnswerTest,
@@ -139,7 +139,7 @@ TEST_P(RequestFailureTest, EveryShapeTurnsAFailureIntoItsFixedResult)
     server.Answer("/x.php", GetParam().answer);
 
     EXPECT_EQ(PostForm(client, FormProfile::UserServer, server.Url(), "x.php", {{"action", "1"}}), "BAD");
-    EXPECT_EQ(PostFormAnswer(client, FormProfile::UserServer, server.Url(), "x.php", {}), std::nullopt);
+    EXPECT_EQ(PostFormAnswer(client, FormProfile::UserServer, server.Url(), "x.php", {}).answer, std::nullopt);
     client.SetTimeLimit(300ms); // keep the never-answering case short after the 60000 ms above
     EXPECT_EQ(PostForm(client, FormProfile::NewsServer, server.Url(), "x.php", {{"id", "1"}}), "");
 

@@ -3,6 +3,7 @@
 
 #include <QTest>
 #include <QToolButton>
+#include <gmock/gmock.h>
 
 #include <filesystem>
 
@@ -92,26 +93,54 @@ INSTANTIATE_TEST_SUITE_P(Versions, PublishedFile,
         PublishedCase{"Binary", Bytes("\0\xFF\x01[APPLICATION\0\r\n\x80Version=5"), ""}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(UpdateCheck, ADownloadThatFailsIsNoUpdateAndLeavesNoFile)
+// A check that could not ask is no "no update": the button says why, the start-up check
+// stays silent, and no older file is left to be read as the answer.
+TEST_F(UpdateCheck, ADownloadThatFailsSaysWhyUnlessSilentAndLeavesNoFile)
 {
-    WriteWholeFile(folder.File("mainappupdate.inf"), "[APPLICATION]\r\nVersion=9\r\n");
-    for (ServerAnswer failure : {ServerAnswer::Text(kUpdateFile, 404), ServerAnswer::Reset()}) {
-        server.Answer("/liveupdate/tallywick/mainappupdate.inf", failure);
-        Updates().CheckForUpdate(false);
-        Updates().CheckForUpdate(true);
-        EXPECT_FALSE(std::filesystem::exists(folder.File("mainappupdate.inf")));
+    int closedPort = 0;
+    {
+        RecordingServer gone;
+        closedPort = gone.Port();
     }
-    EXPECT_EQ(messages.shown, (std::vector<Message>{kNoUpdate, kNoUpdate}));
+    const std::string fileUrl = server.Url("/liveupdate/tallywick/mainappupdate.inf");
+    struct Case {
+        const char* name;
+        std::string base; // empty: the fixture's server, answering `answer`
+        ServerAnswer answer;
+        std::string said;
+    };
+    for (const Case& c :
+        {Case{"Refused", "http://127.0.0.1:" + std::to_string(closedPort) + "/liveupdate/", ServerAnswer::Text(""),
+             "The update server could not be reached. Nothing answers at 127.0.0.1:" + std::to_string(closedPort)
+                 + " (connection refused)."},
+            Case{"NotFound", "", ServerAnswer::Text(kUpdateFile, 404),
+                "Could not check for updates. The update information was not found at " + fileUrl + " (404)."},
+            Case{"Reset", "", ServerAnswer::Reset(), "Could not check for updates. The connection to 127.0.0.1:"}}) {
+        WriteWholeFile(folder.File("mainappupdate.inf"), "[APPLICATION]\r\nVersion=9\r\n");
+        server.Answer("/liveupdate/tallywick/mainappupdate.inf", c.answer);
+        messages.shown.clear();
+        TUpdateCheck check(
+            http, programDirectory, c.base.empty() ? UpdateBase() : c.base, "2.01", messageBox, launcher, [] {});
+        check.CheckForUpdate(true);
+        EXPECT_TRUE(messages.shown.empty()) << c.name;
+        check.CheckForUpdate(false);
+        ASSERT_EQ(messages.shown.size(), 1u) << c.name;
+        EXPECT_THAT(messages.shown[0].text, testing::StartsWith(c.said)) << c.name;
+        EXPECT_EQ(messages.shown[0].kind, MessageKind::Warning) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(folder.File("mainappupdate.inf"))) << c.name;
+    }
 }
 
-TEST_F(UpdateCheck, AProgramDirectoryWithoutWriteAccessIsNoUpdate)
+TEST_F(UpdateCheck, AProgramDirectoryWithoutWriteAccessSaysSoAndAsksNothing)
 {
     PublishVersion(kUpdateFile);
     programDirectory = folder.File("not-there");
     UnexpectedErrorsSeen().clear();
-    Updates().CheckForUpdate(false);
     Updates().CheckForUpdate(true);
-    EXPECT_EQ(messages.shown, std::vector<Message>{kNoUpdate});
+    EXPECT_TRUE(messages.shown.empty());
+    Updates().CheckForUpdate(false);
+    ASSERT_EQ(messages.shown.size(), 1u);
+    EXPECT_THAT(messages.shown[0].text, testing::StartsWith("Could not check for updates. Cannot create file"));
     EXPECT_TRUE(UnexpectedErrorsSeen().empty());
     EXPECT_EQ(server.RequestCount(), 0u);
 }

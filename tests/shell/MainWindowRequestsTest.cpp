@@ -9,6 +9,7 @@
 #include "ui/LinkListView.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -50,7 +51,7 @@ TEST_F(WindowRequests, TheTimerChecksTheServerAndLoadsThePagesOnce)
     window->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->Statistics().lvwPages->RowCount() == 2; }, 10000));
     QTest::qWait(300);
-    EXPECT_EQ(server.RequestCount(), 2u);
+    EXPECT_EQ(server.RequestCount(), 3u); // the check, the list, and what waits and was lost
     EXPECT_FALSE(window->Timer1->isActive());
 }
 
@@ -71,8 +72,9 @@ TEST_F(WindowRequests, EveryCommandThatCouldStartARequestIsHeldBackWhileOneRuns)
         listBusyMeanwhile = statistics.lvwPages->IsBusy();
     });
     EXPECT_TRUE(statistics.RefreshPages());
-    // Opening a window, a page or the browser starts no request.
-    EXPECT_EQ(enabledMeanwhile, (std::vector<std::string>{"btnMakeMoney", "btnAbout", "bsSkinSpeedButton2"}));
+    // Opening a window, a page or the browser starts no request; Cancel ends the one that runs.
+    EXPECT_EQ(
+        enabledMeanwhile, (std::vector<std::string>{"btnMakeMoney", "btnAbout", "bsSkinSpeedButton2", "btnCancel"}));
     EXPECT_TRUE(listBusyMeanwhile);
     for (QWidget* command : std::initializer_list<QWidget*>{statistics.btnRevfreshSegments, statistics.cbxQueryType,
              statistics.bsSkinButton4, window->findChild<QPushButton*>("btnSimple"),
@@ -93,4 +95,40 @@ TEST_F(WindowRequests, ClosingTheWindowDuringARequestEndsItQuietly)
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)); // not the 60 s limit
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_FALSE(window->isVisible());
+}
+
+// A server that answers nothing holds nobody: Cancel in the status bar or Escape ends the
+// request at once, and the window is left as a failed request leaves it.
+TEST_F(WindowRequests, CancelOrEscapeEndsTheRunningRequestAtOnce)
+{
+    server.Answer("/actions.php", ServerAnswer::NeverAnswer());
+    auto window = Open();
+    window->Timer1->stop();
+    window->show();
+    auto* cancel = window->findChild<QPushButton*>("btnCancel");
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_FALSE(cancel->isVisible());
+    TStatisticsPanel& statistics = window->Statistics();
+    const std::vector<std::pair<const char*, std::function<void()>>> ways{
+        {"CancelButton", [&] { QTest::mouseClick(cancel, Qt::LeftButton); }},
+        {"Escape", [&] { QTest::keyClick(statistics.lvwPages, Qt::Key_Escape); }},
+    };
+    for (const auto& [name, end] : ways) {
+        SCOPED_TRACE(name);
+        bool cancelShownMeanwhile = false;
+        QTimer::singleShot(300, [&] {
+            cancelShownMeanwhile = cancel->isVisible();
+            end();
+        });
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_FALSE(statistics.RefreshPages());
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)); // not the 60 s limit
+        EXPECT_TRUE(cancelShownMeanwhile);
+        EXPECT_FALSE(cancel->isVisible());
+        EXPECT_TRUE(statistics.btnRevfreshSegments->isEnabled());
+        EXPECT_EQ(window->findChild<QLabel*>("MainStatusPanel")->text().toStdString(),
+            "Page list not current. The request to " + server.Url() + "/actions.php was cancelled.");
+    }
+    EXPECT_TRUE(messages.shown.empty());
+    EXPECT_TRUE(window->isVisible());
 }

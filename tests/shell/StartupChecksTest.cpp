@@ -15,7 +15,8 @@ namespace {
 const char* kTwoPages = R"("17","/index.php","250"^"18","/contact.php","12"^OK)";
 
 const std::vector<std::string> kAllSteps{"POST /news/getlastnews.php lastcode",
-    "GET /liveupdate/tallywick/mainappupdate.inf", "POST /counter/actions.php 1", "POST /counter/actions.php 3"};
+    "GET /liveupdate/tallywick/mainappupdate.inf", "POST /counter/actions.php 1", "POST /counter/actions.php 3",
+    "POST /counter/actions.php 6"};
 
 // The main window started as the program starts it, against the one loopback server.
 class Startup : public StartedWindow {
@@ -108,7 +109,7 @@ TEST_F(Startup, AFailedServerCheckLoadsNoPages)
     server.Answer("/counter/actions.php", ServerAnswer::Text("BAD"));
     auto window = Start(Branding("Free"), 2);
     QTest::qWait(100);
-    EXPECT_EQ(Steps(), std::vector<std::string>(kAllSteps.begin() + 1, kAllSteps.end() - 1));
+    EXPECT_EQ(Steps(), std::vector<std::string>(kAllSteps.begin() + 1, kAllSteps.begin() + 3));
     EXPECT_TRUE(messages.shown.empty());
 }
 

@@ -311,7 +311,7 @@ TEST_F(ListKeys, FindEscapeAndRefresh)
     answers["1"] = ServerAnswer::Text("OK");
     const size_t before = server.RequestCount();
     QTest::keyClick(panel->edtPageFilter, Qt::Key_F5);
-    EXPECT_EQ(server.RequestCount(), before + 2);
+    EXPECT_EQ(server.RequestCount(), before + 3); // the check, the list, what waits and was lost
 }
 
 TEST_F(ListKeys, SelectAllCopyAndDeleteInThePageList)

@@ -21,7 +21,10 @@ TEST_F(Statistics, RefreshChecksTheServerThenFillsTheSortedListAndTotal)
     answers["3"] = ServerAnswer::Text(kTwoPages);
     panel->btnRevfreshSegments->click();
 
-    EXPECT_EQ(Posted(), (std::vector<FieldList>{{{"action", "1"}, {"end", ""}}, {{"action", "3"}, {"end", ""}}}));
+    // Then what waits and what was lost: this counter is too old to tell ("BAD ACTION").
+    EXPECT_EQ(Posted(),
+        (std::vector<FieldList>{
+            {{"action", "1"}, {"end", ""}}, {{"action", "3"}, {"end", ""}}, {{"action", "6"}, {"end", ""}}}));
     for (const RecordedRequest& request : server.Requests()) {
         EXPECT_EQ(request.method, "POST");
         EXPECT_EQ(request.path, "/actions.php");
@@ -50,8 +53,7 @@ TEST_F(Statistics, ACheckAnswerOtherThanExactlyOkLoadsNothing)
 
 TEST_F(Statistics, TheCountersErrorWordsShowWhatIsWrongInTheStatusBarAndLoadNothing)
 {
-    const std::vector<std::string> words
-        = {"NOCONFIG", "DBFAIL", "READONLY", "DENIED", "DISKFULL", "COUNTFAIL", "BADREQUEST"};
+    const std::vector<std::string> words = {"NOCONFIG", "DBFAIL", "READONLY", "DENIED", "DISKFULL", "BADREQUEST"};
     std::set<QString> texts;
     for (const std::string& word : words) {
         SCOPED_TRACE(word);
@@ -59,13 +61,13 @@ TEST_F(Statistics, TheCountersErrorWordsShowWhatIsWrongInTheStatusBarAndLoadNoth
         answers["1"] = ServerAnswer::Text(word);
         panel->btnRevfreshSegments->click();
         EXPECT_TRUE(texts.insert(statusBar.MainStatusPanel->text()).second) << "a text shared with another word";
-        EXPECT_TRUE(statusBar.MainStatusPanel->text().startsWith("The counter "))
+        EXPECT_TRUE(statusBar.MainStatusPanel->text().startsWith("Page list not current. The counter "))
             << statusBar.MainStatusPanel->text().toStdString();
     }
     answers["1"] = ServerAnswer::Text("READONLY");
     panel->btnRevfreshSegments->click();
-    EXPECT_TRUE(
-        statusBar.MainStatusPanel->text().startsWith("The counter cannot store views: its database is read-only."));
+    EXPECT_TRUE(statusBar.MainStatusPanel->text().startsWith(
+        "Page list not current. The counter cannot store views: its database is read-only."));
     for (const FieldList& form : Posted())
         EXPECT_EQ(form.front().second, "1") << "a list was asked for after a failed check";
     EXPECT_TRUE(messages.shown.empty());
@@ -95,7 +97,7 @@ TEST_F(Statistics, ARefreshSaysWhenAnyoneCanReadTheStatistics)
     EXPECT_EQ(statusBar.MainStatusPanel->text(), "");
     const std::size_t asked = server.Requests().size();
     panel->btnRevfreshSegments->click();
-    EXPECT_EQ(server.Requests().size(), asked + 2) << "the check and the list, no stranger's check again";
+    EXPECT_EQ(server.Requests().size(), asked + 3) << "the check, the list and the state, no stranger's check again";
 
     // The same program against a counter whose config.php has no key yet.
     counterHasKey = false;
@@ -104,19 +106,105 @@ TEST_F(Statistics, ARefreshSaysWhenAnyoneCanReadTheStatistics)
     EXPECT_EQ(statusBar.MainStatusPanel->text(), counter::OpenCounterText(true));
 }
 
-TEST_F(Statistics, AnyOtherFailedCheckLeavesTheStatusBarAlone)
+// A record as the counter's action 6 sends it: STATE_COLUMNS in their order.
+std::string StateRecord(const std::string& waiting, const std::string& waitingSince, const std::string& waitingWhy,
+    const std::string& lost, const std::string& lostRun, const std::string& lostWhy)
 {
-    statusBar.MainStatusPanel->setText("as before");
-    for (ServerAnswer answer : {ServerAnswer::Text("READONLY\r\n"), ServerAnswer::Text("readonly"),
-             ServerAnswer::Text("Database error"), ServerAnswer::Text("READONLY", 500), ServerAnswer::Reset()}) {
-        answers["1"] = answer;
+    // 1743415200 is 31 Mar 2025 10:00 UTC; the run of losses is 09:10 to 09:42.
+    return "\"1743417000\",\"" + waiting + "\",\"" + waitingSince + "\",\"" + waitingWhy + "\",\"" + lost + "\",\""
+        + lostRun + "\",\"" + (lostRun == "0" ? "" : "1743412200") + "\",\"" + (lostRun == "0" ? "" : "1743414120")
+        + "\",\"" + lostWhy + "\",\"1743415200\",\"0\",\"52428800\"^OK";
+}
+
+// While the database works the list loads, whatever waits; what waits and what was lost is said
+// beside it, a loss once only; an older counter that knows no state is asked and says nothing.
+TEST_F(Statistics, WhileTheDatabaseWorksTheListLoadsAndTheLossIsSaidBesideItOnce)
+{
+    answers["3"] = ServerAnswer::Text(kTwoPages);
+    struct Step {
+        const char* name;
+        const char* check;
+        std::string state;
+        std::string said;
+    };
+    for (const Step& step : {
+             Step{"Waiting", "WAITING", StateRecord("2", "1743416880", "", "37", "37", "SPOOLFULL"),
+                 "Views still wait to be written to the counter's database: the list shows those written so far. "
+                 "2 views since 31 Mar 2025 10:28 are not in the list yet; they are written with the next request. "
+                 "The counter lost 37 views between 31 Mar 2025 09:10 and 31 Mar 2025 09:42: they came while the "
+                 "counter's spool was full."},
+             Step{"SameLossAgain", "OK", StateRecord("0", "", "", "37", "37", "SPOOLFULL"), ""},
+             Step{"NewLoss", "COUNTFAIL", StateRecord("0", "", "", "40", "3", "NOSPOOL"),
+                 "The counter cannot put views into its spool, so new views are lost: make its folder writable. "
+                 "The counter lost 3 views between 31 Mar 2025 09:10 and 31 Mar 2025 09:42: no folder on the server "
+                 "could take the counter's spool."},
+             Step{"OlderCounter", "OK", "BADREQUEST", ""},
+         }) {
+        SCOPED_TRACE(step.name);
+        panel->lvwPages->Clear();
+        answers["1"] = ServerAnswer::Text(step.check);
+        answers["6"] = ServerAnswer::Text(step.state);
+        statusBar.SetText(QString());
         panel->btnRevfreshSegments->click();
-        EXPECT_EQ(statusBar.MainStatusPanel->text(), "as before");
+        EXPECT_EQ(panel->lvwPages->RowCount(), 2);
+        // The fixture's counter has no key: anyone may read it, which is said last.
+        EXPECT_EQ(statusBar.Text().toStdString(),
+            step.said + (step.said.empty() ? "" : " ") + counter::OpenCounterText(false));
+        EXPECT_EQ(server.LastRequest().Field("action"), "6");
     }
     EXPECT_TRUE(messages.shown.empty());
 }
 
-TEST_F(Statistics, AFailedListAnswerKeepsTheListAndTotal)
+// The usual first mistake, a dead server, a broken one, a foreign page: the list stays, and the
+// status bar says it is not current, why, and what the owner can do.
+TEST_F(Statistics, AFailedRefreshKeepsTheListAndSaysWhyInTheStatusBar)
+{
+    LoadPages(kTwoPages);
+    int closedPort = 0;
+    {
+        RecordingServer gone;
+        closedPort = gone.Port();
+    }
+    const std::string site = server.Url();
+    const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort);
+    struct Case {
+        const char* name;
+        std::string siteUrl;
+        ServerAnswer check;
+        std::string said;
+    };
+    for (const Case& c : {Case{"HomePageAsSiteUrl", site + "/", ServerAnswer::Text(""),
+                              "Page list not current. The counter was not found at " + site
+                                  + "//actions.php (404). Is the Site URL the counter's folder?"},
+             Case{"Refused", closed, ServerAnswer::Text("OK"),
+                 "Page list not current. Nothing answers at 127.0.0.1:" + std::to_string(closedPort)
+                     + " (connection refused). Is the web server running, and are the host and port of the Site "
+                       "URL right?"},
+             Case{"ServerError", site, ServerAnswer::Text("OK", 500),
+                 "Page list not current. The web server at " + site
+                     + "/actions.php failed with an error of its own (500). Look into the web server's error log."},
+             Case{"ForeignPage", site, ServerAnswer::Text("<html>Welcome</html>"),
+                 "Page list not current. The counter at " + site
+                     + "/actions.php gave an answer this program cannot read. Is the Site URL the counter's "
+                       "folder?"},
+             Case{"PasswordNeverShown", "http://owner:s3cret@127.0.0.1:" + std::to_string(closedPort),
+                 ServerAnswer::Text("OK"), "Page list not current. Nothing answers at 127.0.0.1:"},
+             Case{"Endless", site, ServerAnswer::EndlessBody(),
+                 "Page list not current. The answer from " + site + "/actions.php was larger than 32 MiB"}}) {
+        SCOPED_TRACE(c.name);
+        settings.siteUrl = c.siteUrl;
+        answers["1"] = c.check;
+        panel->btnRevfreshSegments->click();
+        const std::string said = statusBar.Text().toStdString();
+        EXPECT_EQ(said.substr(0, c.said.size()), c.said);
+        EXPECT_EQ(said.find("s3cret"), std::string::npos);
+        EXPECT_EQ(Captions(), (std::vector<std::string>{"/contact.php", "/index.php"}));
+        EXPECT_EQ(panel->lblTotalHits->text(), "Total: 262 hits");
+    }
+    EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST_F(Statistics, AFailedListAnswerKeepsTheListAndTotalAndSaysItIsNotCurrent)
 {
     LoadPages(kTwoPages);
     for (ServerAnswer failure :
@@ -125,8 +213,10 @@ TEST_F(Statistics, AFailedListAnswerKeepsTheListAndTotal)
         EXPECT_FALSE(panel->RefreshPages());
         EXPECT_EQ(panel->lvwPages->RowCount(), 2);
         EXPECT_EQ(panel->lblTotalHits->text(), "Total: 262 hits");
-        EXPECT_EQ(statusBar.MainStatusPanel->text(), "");
+        EXPECT_TRUE(statusBar.Text().startsWith("Page list not current. ")) << statusBar.Text().toStdString();
     }
+    LoadPages(kTwoPages);
+    EXPECT_EQ(statusBar.Text(), counter::OpenCounterText(false)) << "a counter without a key";
 }
 
 TEST_F(Statistics, OkAloneEmptiesTheListAndKeepsTheTotal)
@@ -406,7 +496,8 @@ TEST_F(Statistics, RefreshKeepsTheSortAndTheSelectedPageAndLoadsItsReferersAgain
     EXPECT_EQ(panel->lvwPages->header()->sortIndicatorOrder(), Qt::DescendingOrder);
     ASSERT_TRUE(panel->lvwPages->SelectedRow());
     EXPECT_EQ(panel->lvwPages->Cell(*panel->lvwPages->SelectedRow(), PageCell::Url), "/b.php");
-    EXPECT_EQ(Posted().back(),
+    // The selected page's referers, then the counter's state.
+    EXPECT_EQ(Posted().at(Posted().size() - 2),
         (FieldList{{"action", "4"}, {"querytype", "0"}, {"reftype", "1"}, {"pagecod", "18"}, {"end", ""}}));
     EXPECT_EQ(panel->lblRefersHits->text(), "Total: 41 hits");
     EXPECT_EQ(panel->lblReferersOf->FullText(), "Referers of /b.php");
@@ -415,7 +506,7 @@ TEST_F(Statistics, RefreshKeepsTheSortAndTheSelectedPageAndLoadsItsReferersAgain
     answers["3"] = ServerAnswer::Text(R"("17","/a.php","9"^OK)");
     const size_t before = server.RequestCount();
     panel->btnRevfreshSegments->click();
-    EXPECT_EQ(server.RequestCount(), before + 2);
+    EXPECT_EQ(server.RequestCount(), before + 3) << "the check, the list and the state";
     EXPECT_FALSE(panel->lvwPages->SelectedRow());
     EXPECT_EQ(panel->lvwReferers->RowCount(), 0);
     EXPECT_TRUE(messages.shown.empty());

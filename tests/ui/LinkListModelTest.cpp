@@ -109,6 +109,27 @@ TEST(LinkListModel, OnlyWebAndMailAddressesAreLinks)
         EXPECT_EQ(TLinkListModel::IsLinkText(c.text), c.link) << c.text;
 }
 
+// A hostile counter may send a page address of megabytes: the screen gets its beginning, cut
+// between characters, and the row keeps all of it for Copy and Export.
+TEST(LinkListModel, AnEnormousCellIsShownByItsBeginningAndKeptWhole)
+{
+    const std::string euro = "\xe2\x82\xac";
+    std::string huge = "/x"; // a cut at a round number falls inside a character
+    while (huge.size() < (8u << 20))
+        huge += euro;
+    TLinkListModel model({{QStringLiteral("Web Page URL"), 300}}, false);
+    model.SetRows(TableOf({{huge}}));
+
+    for (int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)}) {
+        const QString shown = model.data(model.index(0, 0), role).toString();
+        EXPECT_LT(shown.size(), 10000) << role;
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("/x\u20ac\u20ac"))) << role;
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("\u20ac\u2026"))) << role;
+        EXPECT_FALSE(shown.contains(QChar(0x00e2))) << "a character was split and shown as Windows-1252";
+    }
+    EXPECT_EQ(model.Cell(0, 0).size(), huge.size());
+}
+
 namespace {
 
 // Captions in UTF-8, in Windows-1252 ("\xc4pfel" shows as "Äpfel") and in both cases.
