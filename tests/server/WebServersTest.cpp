@@ -35,7 +35,7 @@ std::string ServerName(const testing::TestParamInfo<Server>& info)
 // .htaccess refuses on Apache, refused here too. It comes ahead of the PHP location, so it wins.
 const std::string kNginxCounterRules
     = "        location ~ ^/counter/((config|database|counterdb|protocol|classify|robots|robotlist|views|spool"
-      "|spoolstate|flusher|writes|sql|answers|failures)\\.php|schema\\.sql|lastfailure\\.txt|spool/.*"
+      "|spoolstate|flusher|writes|sql|answers|failures|gate)\\.php|schema\\.sql|lastfailure\\.txt|spool/.*"
       "|.*\\.(sqlite3?|db3?|s3db)(-wal|-shm|-journal)?)$ {\n"
       "            deny all;\n"
       "        }\n";
