@@ -73,25 +73,15 @@ HourlyHits ReadHistoryAnswer(std::string_view answer, HourSpan span)
     if (!result.kept || !IsValidSpan(span))
         return result;
     result.hits.assign(static_cast<std::size_t>(HourCount(span)), 0);
-    std::size_t start = 0;
-    while (start <= answer.size()) {
-        std::size_t end = answer.find(counter::kRecordSeparator, start);
-        if (end == std::string_view::npos)
-            end = answer.size();
-        const std::string_view record = answer.substr(start, end - start);
-        start = end + 1;
-        // Exactly the values of an hour record; the closing "OK" and anything else are passed over.
-        static_assert(counter::At(counter::HourRecord::ValueCount) == 2);
-        const std::size_t comma = record.find(counter::kValueSeparator);
-        if (comma == std::string_view::npos
-            || record.find(counter::kValueSeparator, comma + 1) != std::string_view::npos)
-            continue;
-        const std::optional<std::int64_t> hour = ReadCountValue(record.substr(0, comma));
-        const std::optional<std::int64_t> count = ReadCountValue(record.substr(comma + 1));
+    // Exactly the values of an hour record.
+    static_assert(counter::At(counter::HourRecord::ValueCount) == 2);
+    ForEachPairRecord(answer, [&](std::string_view first, std::string_view second) {
+        const std::optional<std::int64_t> hour = ReadCountValue(first);
+        const std::optional<std::int64_t> count = ReadCountValue(second);
         if (!hour || !count || *hour % kSecondsPerHour != 0 || *hour < span.fromHour || *hour > span.toHour)
-            continue;
+            return;
         std::int64_t& sum = result.hits[static_cast<std::size_t>((*hour - span.fromHour) / kSecondsPerHour)];
         sum = SaturatingAdd(sum, *count);
-    }
+    });
     return result;
 }

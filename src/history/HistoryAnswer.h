@@ -7,6 +7,8 @@
 // not on the hour and anything that does not parse are passed over, sums stop at the largest
 // number instead of wrapping.
 
+#include "counter/CounterProtocol.h"
+
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -43,6 +45,25 @@ struct HourlyHits {
 };
 
 HourlyHits ReadHistoryAnswer(std::string_view answer, HourSpan span);
+
+// Calls take(first, second) with the two values of every record of a list answer that holds
+// exactly two; the closing "OK" and any other record are passed over.
+template <class Take> void ForEachPairRecord(std::string_view answer, Take&& take)
+{
+    std::size_t start = 0;
+    while (start <= answer.size()) {
+        std::size_t end = answer.find(counter::kRecordSeparator, start);
+        if (end == std::string_view::npos)
+            end = answer.size();
+        const std::string_view record = answer.substr(start, end - start);
+        start = end + 1;
+        const std::size_t comma = record.find(counter::kValueSeparator);
+        if (comma == std::string_view::npos
+            || record.find(counter::kValueSeparator, comma + 1) != std::string_view::npos)
+            continue;
+        take(record.substr(0, comma), record.substr(comma + 1));
+    }
+}
 
 // A number of a record: optional quotes around decimal digits, blanks allowed around both;
 // nothing for anything else or a number past the largest int64.

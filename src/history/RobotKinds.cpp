@@ -52,25 +52,15 @@ std::optional<std::vector<RobotKind>> ReadRobotKindsAnswer(std::string_view answ
     if (!counter::HoldsOk(answer))
         return std::nullopt;
     std::map<std::string, std::int64_t> sums;
-    std::size_t start = 0;
-    while (start <= answer.size()) {
-        std::size_t end = answer.find(counter::kRecordSeparator, start);
-        if (end == std::string_view::npos)
-            end = answer.size();
-        const std::string_view record = answer.substr(start, end - start);
-        start = end + 1;
-        static_assert(counter::At(counter::RobotKindRecord::ValueCount) == 2);
-        const std::size_t comma = record.find(counter::kValueSeparator);
-        if (comma == std::string_view::npos
-            || record.find(counter::kValueSeparator, comma + 1) != std::string_view::npos)
-            continue;
-        const std::optional<std::string> kind = KindValue(record.substr(0, comma));
-        const std::optional<std::int64_t> hits = ReadCountValue(record.substr(comma + 1));
+    static_assert(counter::At(counter::RobotKindRecord::ValueCount) == 2);
+    ForEachPairRecord(answer, [&](std::string_view first, std::string_view second) {
+        const std::optional<std::string> kind = KindValue(first);
+        const std::optional<std::int64_t> hits = ReadCountValue(second);
         if (!kind || !hits || *hits == 0)
-            continue;
+            return;
         std::int64_t& sum = sums[*kind];
         sum = SaturatingAdd(sum, *hits);
-    }
+    });
     std::vector<RobotKind> kinds;
     for (const auto& [kind, hits] : sums)
         kinds.push_back({kind, hits});
