@@ -229,9 +229,10 @@ function flush_folder(string $folder, array $lock, callable $connect, float $dea
                 $batches = [$moved];
             }
             $pdo ??= $connect();
+            $hosts = $config()['hosts'] ?? null;
             foreach ($batches as $i => $batch) {
                 $late = $i > 0 && microtime(true) >= $deadline;
-                if ($late || !write_batch($pdo, $folder, $batch, $state, $deadline, $hook)) {
+                if ($late || !write_batch($pdo, $folder, $batch, $state, $deadline, $hook, $hosts)) {
                     break 2;
                 }
             }
@@ -315,7 +316,8 @@ function batch_lines(string $folder, string $batch): array
  * Writes one batch, part after part, each once; removes its file when all are written. False
  * when $deadline came first (the parts written so far are noted in $state).
  */
-function write_batch(PDO $pdo, string $folder, string $batch, array &$state, float $deadline, ?callable $hook): bool
+function write_batch(PDO $pdo, string $folder, string $batch, array &$state, float $deadline, ?callable $hook,
+    ?array $hosts = null): bool
 {
     $parts = array_chunk(batch_lines($folder, $batch), PART_VIEWS);
     $first = (int)($state['partial'][$batch] ?? 0);
@@ -334,7 +336,8 @@ function write_batch(PDO $pdo, string $folder, string $batch, array &$state, flo
                 $views[] = $view;
             }
         }
-        if (write_part($pdo, batch_id($batch, $part), add_up_views($views), $state['forget'], $deadline, $hook)) {
+        $sums = add_up_views($views);
+        if (write_part($pdo, batch_id($batch, $part), $sums, $state['forget'], $deadline, $hook, $hosts)) {
             $state['forget'] = [];
             for ($i = 0; $i < $damaged; ++$i) {
                 count_loss($folder, DAMAGED_VIEW, time());
@@ -360,11 +363,12 @@ function batch_id(string $batch, int $part): string
  * batches whose files are gone; false when the id was there: the part was written before.
  * Conflicts are tried again, until CONFLICT_TRIES or $deadline.
  */
-function write_part(PDO $pdo, string $id, array $sums, array $forget, float $deadline, ?callable $hook): bool
+function write_part(PDO $pdo, string $id, array $sums, array $forget, float $deadline, ?callable $hook,
+    ?array $hosts = null): bool
 {
     for ($try = 1;; ++$try) {
         try {
-            return with_counter_tables($pdo, static function (PDO $pdo) use ($id, $sums, $forget, $hook): bool {
+            return with_counter_tables($pdo, static function (PDO $pdo) use ($id, $sums, $forget, $hook, $hosts): bool {
                 $pdo->beginTransaction();
                 $claim = $pdo->prepare(claim_batch_sql($pdo));
                 $claim->execute([$id, time()]);
@@ -377,7 +381,7 @@ function write_part(PDO $pdo, string $id, array $sums, array $forget, float $dea
                     $pdo->prepare("DELETE FROM tallywick_batches WHERE id IN ($marks)")
                         ->execute(array_map('hex2bin', $chunk));
                 }
-                write_sums($pdo, $sums);
+                write_sums($pdo, $sums, $hosts);
                 if ($hook !== null) {
                     $hook('committing');
                 }

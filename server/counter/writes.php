@@ -68,9 +68,11 @@ function referer_key(array $referer): string
 /**
  * Writes the sums of add_up_views inside the caller's transaction. Rows are taken in the
  * order every flusher and every delete takes them (pages, referers, page hours, site hours,
- * each sorted by key), so that two writers rarely wait on each other in a circle.
+ * each sorted by key), so that two writers rarely wait on each other in a circle. With $hosts
+ * (config.php's list of the site's hosts), a page not yet listed is made only for a view
+ * whose host is one of them: a flood of made-up Host headers cannot plant pages.
  */
-function write_sums(PDO $pdo, array $sums): void
+function write_sums(PDO $pdo, array $sums, ?array $hosts = null): void
 {
     $pages = $sums['pages'];
     $hours = [];
@@ -90,6 +92,10 @@ function write_sums(PDO $pdo, array $sums): void
     foreach ($pages as $url => &$page) {
         ksort($page['hours'], SORT_NUMERIC);
         if (!isset($codes[$hashes[(string)$url]])) {
+            if (!host_may_add_pages((string)$page['host'], $hosts)) {
+                unset($pages[$url]);
+                continue;
+            }
             $firstHour = first_hour_with_room($page['hours'], $made, 0, MAX_NEW_PAGES_PER_HOUR);
             if ($firstHour === null) {
                 unset($pages[$url]);
@@ -278,4 +284,18 @@ function records_made(PDO $pdo, array $hours): array
         }
     }
     return $made;
+}
+
+/** True when a view of $host may make a new page: every host when config.php lists none. */
+function host_may_add_pages(string $host, ?array $hosts): bool
+{
+    if ($hosts === null) {
+        return true;
+    }
+    foreach ($hosts as $listed) {
+        if (strtolower(rtrim(trim($listed), '.')) === $host) {
+            return true;
+        }
+    }
+    return false;
 }

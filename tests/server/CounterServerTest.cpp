@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -482,6 +484,42 @@ TEST_P(MariaDbCounterServer, HandMadeSchemasAreTheOnesTheScriptsCreate)
     stack->ResetNewsDatabase();
     mariadb->ExecuteFile(ServerStack::kNewsDatabase, scripts + "/news/schema.sql");
     EXPECT_EQ(showTables(ServerStack::kNewsDatabase, newsTableNames), newsTables);
+}
+
+// config.php lists the site's own hosts: a view with another Host makes no new page, while a
+// page listed before (made before the list, say) still counts its views from anywhere.
+TEST_P(CounterServer, NewPagesComeOnlyFromTheSitesOwnHosts)
+{
+    const std::string oldPage = "http://old.example/index.php";
+    const std::string hash
+        = QCryptographicHash::hash(QByteArray::fromStdString(oldPage), QCryptographicHash::Sha1).toHex().toStdString();
+    // config.php as Settings writes it, with the Site URL's host; the suite's own lists none.
+    ServerSettings listing = stack->CounterSettings();
+    listing.siteUrl = stack->CounterUrl();
+    stack->WriteConfig(stack->CounterFolder(), listing);
+    struct Restore {
+        ServerStack& stack;
+        ~Restore() { stack.WriteConfig(stack.CounterFolder(), stack.CounterSettings()); }
+    } restore{*stack};
+    ASSERT_NE(ReadWholeFile(stack->CounterFolder() + "/config.php").find("counterhosts"), std::string::npos);
+
+    View("/index.php");
+    EXPECT_EQ(Action({{"action", "1"}}), "OK"); // the tables are made
+    // The hash as the counter binds it: a string, which SQLite keeps as text.
+    const std::string hashValue = GetParam() == Backend::Sqlite ? "CAST(X'" + hash + "' AS TEXT)" : "X'" + hash + "'";
+    stack->ExecuteCounterSql(
+        "INSERT INTO tallywick_pages (urlhash, url, hits) VALUES (" + hashValue + ", '" + oldPage + "', 5);");
+
+    View("/products.php", "", kBrowser, "spam.example");
+    View("/products.php", "", kBrowser, "SPAM.example:8080");
+    View("/index.php", "", kBrowser, "old.example");
+    EXPECT_EQ(Action({{"action", "1"}}), "OK");
+
+    const auto pages = Pages();
+    EXPECT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages.count("http://spam.example/products.php"), 0u);
+    EXPECT_EQ(pages.at(oldPage).first, 6);
+    EXPECT_EQ(pages.at(stack->PageUrl("/index.php")).first, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sqlite, CounterServer, testing::Values(Backend::Sqlite), BackendName);

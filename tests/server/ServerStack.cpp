@@ -113,7 +113,8 @@ ServerStack::ServerStack(Backend backend)
     MakeSite();
     // The cache would keep a config.php that a test rewrites within the same second.
     web_.emplace(php_, root_.File("site"), root_.File("php.log"), 4, std::vector<std::string>{"opcache.enable=0"});
-    counterSettings_.siteUrl = CounterUrl();
+    // The counter's config.php names no Site URL, so it lists no hosts: the suite's floods of
+    // made-up Host headers make pages, and the test of the list writes one of its own.
     newsSettings_.siteUrl = NewsUrl();
     std::string folders;
     if (RunPhp("-r",
