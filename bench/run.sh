@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs the benchmarks and the robot rule's (bench/robot-rule.php), then times the branding
+# Runs the benchmarks, the robot rule's (bench/robot-rule.php) and the signature gate's
+# (bench/gate-flood.php), then times the branding
 # container tool against 7-Zip's AES-128 ZIP on the same 256 MiB file, side by side.
 # Usage: bench/run.sh [BUILD_DIR]  (default: build)
 set -euo pipefail
@@ -16,8 +17,10 @@ done
 if command -v php >/dev/null; then
   echo "== robot-rule.php"
   php "$(dirname "$0")/robot-rule.php"
+  echo "== gate-flood.php"
+  php "$(dirname "$0")/gate-flood.php"
 else
-  echo "php is not installed (php-cli); skipped robot-rule.php"
+  echo "php is not installed (php-cli); skipped robot-rule.php and gate-flood.php"
 fi
 
 sevenzip=$(command -v 7zz || command -v 7z || true)
