@@ -283,7 +283,10 @@ struct HttpClient::Impl : std::enable_shared_from_this<Impl> {
                     r.limit = WaitLimit().count();
                     return finish(std::move(r));
                 }
-                if (t.connectedAt && now - *t.connectedAt > OverallLimit(t)) {
+                // While nothing at all has come of the answer, the wait above is the one limit:
+                // a server that never answers is one that sent no data, not a slow one.
+                const bool nothingYet = t.waitingForData && t.received + t.headerBytes == 0;
+                if (t.connectedAt && !nothingYet && now - *t.connectedAt > OverallLimit(t)) {
                     HttpResponse r = Failure(FailureCause::TooSlow,
                         "slower than " + std::to_string(limits.minimumBytesPerSecond) + " bytes a second");
                     r.limit = static_cast<std::int64_t>(limits.minimumBytesPerSecond);
