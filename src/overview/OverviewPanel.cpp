@@ -14,7 +14,7 @@
 namespace {
 
 // Low enough to leave the page list its rows in a window of 700 pixels.
-constexpr int kChartHeight = 120;
+constexpr int kChartHeight = 96;
 
 } // namespace
 
@@ -57,6 +57,7 @@ TOverviewPanel::TOverviewPanel(OverviewContext context, QWidget* parent)
     words->setContentsMargins(0, 0, 0, 0);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 4, 8, 4);
+    setFixedHeight(kOverviewHeight);
     layout->addWidget(wordsBlock);
     layout->addWidget(chtOverview, 1);
 

@@ -20,6 +20,9 @@ class QComboBox;
 class QLabel;
 class TBarChart;
 
+// The panel's height: the main window is this much higher than the page below it needs.
+inline constexpr int kOverviewHeight = 104;
+
 struct OverviewContext {
     // The one client of the window; the window holds the period box back while it runs.
     net::HttpClient& http;
@@ -52,6 +55,8 @@ public:
     // first hour with hits (0: unknown), which decides whether the change can be said. False
     // when the request failed or the counter does not answer it; the panel says which.
     bool Refresh(std::int64_t historyFrom);
+    // The same with the first hour the last Refresh was given (after the period changed).
+    bool RefreshPeriod() { return Refresh(historyFrom_); }
     // Whether the counter answered the last request for the buckets as an older one does.
     bool CounterTooOld() const { return tooOld_; }
 

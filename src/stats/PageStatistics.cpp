@@ -126,15 +126,18 @@ bool TStatisticsPanel::KeepingSortAndSelection(const std::function<bool()>& fill
         disconnect(watch);
         throw;
     }
-    refillingPages_ = false;
     disconnect(watch);
-    if (!refilled)
+    if (!refilled) {
+        refillingPages_ = false;
         return result;
+    }
+    // Still refilling while sorted: the referers load once, below.
     if (sort)
         lvwPages->SortBy(*sort);
     else if (showsPeriod_)
         // The first fill with a period puts its busiest pages on top.
         lvwPages->SortBy({static_cast<int>(PageCell::PeriodHits), Qt::DescendingOrder});
+    refillingPages_ = false;
     if (!selectedCode.empty()) {
         for (int row = 0; row < lvwPages->RowCount(); ++row) {
             if (PageCodeOf(row) == selectedCode) {

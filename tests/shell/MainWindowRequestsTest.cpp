@@ -22,6 +22,16 @@ namespace {
 
 const char* kTwoPages = R"("17","/index.php","250"^"18","/contact.php","12"^OK)";
 
+// A counter of the version before the first screen's actions: it refuses them as it refuses
+// any action it does not know.
+std::string OlderCounterAnswer(const RecordedRequest& request)
+{
+    const std::string action = request.Field("action");
+    if (action == "1")
+        return "OK";
+    return action == "8" || action == "9" || action == "10" ? "BADREQUEST" : kTwoPages;
+}
+
 // A window on a counter at the loopback server, its settings read from hsettings.dat.
 class WindowRequests : public testing::Test {
 protected:
@@ -45,19 +55,23 @@ protected:
 TEST_F(WindowRequests, TheTimerChecksTheServerAndLoadsThePagesOnce)
 {
     server.Answer("/actions.php", [](const RecordedRequest& request) {
-        return ServerAnswer::Text(request.Field("action") == "1" ? "OK" : kTwoPages);
+        return ServerAnswer::Text(OlderCounterAnswer(request));
     });
     auto window = Open();
     window->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->Statistics().lvwPages->RowCount() == 2; }, 10000));
     QTest::qWait(300);
-    EXPECT_EQ(server.RequestCount(), 3u); // the check, the list, and what waits and was lost
+    // The check, the list with the period's hits (refused) and the list of all time, what waits
+    // and was lost, and the overview (refused).
+    EXPECT_EQ(server.RequestCount(), 5u);
     EXPECT_FALSE(window->Timer1->isActive());
 }
 
 TEST_F(WindowRequests, EveryCommandThatCouldStartARequestIsHeldBackWhileOneRuns)
 {
-    server.Answer("/actions.php", ServerAnswer::Text(kTwoPages).After(std::chrono::milliseconds(300)));
+    server.Answer("/actions.php", [](const RecordedRequest& request) {
+        return ServerAnswer::Text(OlderCounterAnswer(request)).After(std::chrono::milliseconds(300));
+    });
     auto window = Open();
     window->Timer1->stop();
     TStatisticsPanel& statistics = window->Statistics();
