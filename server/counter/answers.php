@@ -168,8 +168,8 @@ function delete_pages(PDO $pdo, ?array $pageIds): void
             foreach (['tallywick_pages', 'tallywick_referers'] as $table) {
                 $pdo->prepare("DELETE FROM $table")->execute();
             }
-            $counts = ['tallywick_referer_days', 'tallywick_page_hours', 'tallywick_page_days', 'tallywick_hours',
-                'tallywick_robot_hours'];
+            $counts = ['tallywick_referer_days', 'tallywick_page_hours', 'tallywick_page_days', 'tallywick_page_months',
+                'tallywick_hours', 'tallywick_robot_hours'];
             if (is_sqlite($pdo)) {
                 // Emptying a whole table is quick in SQLite: its pages are handed back at once.
                 foreach ($counts as $table) {
@@ -200,8 +200,8 @@ function delete_pages(PDO $pdo, ?array $pageIds): void
         // No view adds to these pages any more: their hours stand still while they are summed.
         $sums = hits_by_hour($pdo, $pageIds, 0, PHP_INT_MAX);
         foreach ($chunks as [$chunk, $marks]) {
-            foreach (['tallywick_referers', 'tallywick_referer_days', 'tallywick_page_hours', 'tallywick_page_days']
-                as $table) {
+            foreach (['tallywick_referers', 'tallywick_referer_days', 'tallywick_page_hours', 'tallywick_page_days',
+                'tallywick_page_months'] as $table) {
                 $pdo->prepare("DELETE FROM $table WHERE page IN ($marks)")->execute($chunk);
             }
         }
@@ -340,38 +340,67 @@ function add_page_hours(PDO $pdo, int $from, int $end, array &$sums): void
 }
 
 /**
+ * Adds each page's sums of a range of days (or months) to $sums: page => [hits, referred].
+ * Hits count only for the days from $hitsFrom up to (not with) $hitsEnd.
+ */
+function add_page_days(PDO $pdo, string $table, string $column, int $from, int $end, int $hitsFrom, int $hitsEnd,
+    array &$sums): void
+{
+    if ($from >= $end) {
+        return;
+    }
+    $rows = $pdo->prepare(
+        "SELECT page, SUM(CASE WHEN $column >= ? AND $column < ? THEN hits ELSE 0 END), SUM(referred)
+         FROM $table WHERE $column >= ? AND $column < ? GROUP BY page"
+    );
+    $rows->execute([$hitsFrom, $hitsEnd, $from, $end]);
+    while (($row = $rows->fetch(PDO::FETCH_NUM)) !== false) {
+        $sum = &$sums[(int)$row[0]];
+        $sum = [($sum[0] ?? 0) + (int)$row[1], ($sum[1] ?? 0) + (int)$row[2]];
+        unset($sum);
+    }
+}
+
+/**
  * Action 9: every page, ordered by code, with its all-time hits, its hits of the hours from
- * $from to $to (whole UTC days from the page days, the hours at either edge from the page
- * hours) and its views with a referer in the UTC days that overlap them.
+ * $from to $to and its views with a referer in the UTC days that overlap them. Long periods
+ * cost little: whole months come from the page months, whole days at either side from the
+ * page days, and the hours at either edge from the page hours.
  */
 function period_pages(PDO $pdo, int $from, int $to): string
 {
     return with_counter_tables($pdo, static function (PDO $pdo) use ($from, $to): string {
         $end = $to + 3600;
-        $firstWholeDay = day_from($from);
-        $endWholeDays = max($firstWholeDay, day_of($end));
-        $period = $referred = [];
-        $rows = $pdo->prepare(
-            'SELECT page, SUM(CASE WHEN day >= ? AND day < ? THEN hits ELSE 0 END), SUM(referred)
-             FROM tallywick_page_days WHERE day >= ? AND day < ? GROUP BY page'
-        );
-        $rows->execute([$firstWholeDay, $endWholeDays, day_of($from), day_from($end)]);
-        while (($row = $rows->fetch(PDO::FETCH_NUM)) !== false) {
-            $period[(int)$row[0]] = (int)$row[1];
-            $referred[(int)$row[0]] = (int)$row[2];
-        }
-        if ($firstWholeDay < $endWholeDays) {
-            add_page_hours($pdo, $from, $firstWholeDay, $period);
-            add_page_hours($pdo, $endWholeDays, $end, $period);
+        // Hits: the whole days within the hours; referred: every day the hours touch.
+        $hitsFrom = day_from($from);
+        $hitsEnd = max($hitsFrom, day_of($end));
+        $daysFrom = day_of($from);
+        $daysEnd = day_from($end);
+        $monthsFrom = month_of($hitsFrom) === $hitsFrom ? $hitsFrom : next_month($hitsFrom);
+        $monthsEnd = max($monthsFrom, month_of($hitsEnd));
+        $sums = [];
+        if ($monthsFrom < $monthsEnd) {
+            add_page_days($pdo, 'tallywick_page_months', 'month', $monthsFrom, $monthsEnd, $monthsFrom, $monthsEnd,
+                $sums);
+            add_page_days($pdo, 'tallywick_page_days', 'day', $daysFrom, $monthsFrom, $hitsFrom, $hitsEnd, $sums);
+            add_page_days($pdo, 'tallywick_page_days', 'day', $monthsEnd, $daysEnd, $hitsFrom, $hitsEnd, $sums);
         } else {
-            add_page_hours($pdo, $from, $end, $period);
+            add_page_days($pdo, 'tallywick_page_days', 'day', $daysFrom, $daysEnd, $hitsFrom, $hitsEnd, $sums);
+        }
+        $hours = [];
+        if ($hitsFrom < $hitsEnd) {
+            add_page_hours($pdo, $from, $hitsFrom, $hours);
+            add_page_hours($pdo, $hitsEnd, $end, $hours);
+        } else {
+            add_page_hours($pdo, $from, $end, $hours);
         }
         $pages = $pdo->prepare('SELECT id, url, hits FROM tallywick_pages ORDER BY id');
         $pages->execute();
         $answer = '';
         while (($row = $pages->fetch(PDO::FETCH_NUM)) !== false) {
             $code = (int)$row[0];
-            $answer .= answer_record([$code, $row[1], $row[2], $period[$code] ?? 0, $referred[$code] ?? 0]) . '^';
+            $answer .= answer_record([$code, $row[1], $row[2], ($sums[$code][0] ?? 0) + ($hours[$code] ?? 0),
+                $sums[$code][1] ?? 0]) . '^';
         }
         return $answer === '' ? ANSWER_OK : $answer . ANSWER_OK;
     });

@@ -61,6 +61,13 @@ function schema(PDO $pdo): array
                 referred INTEGER NOT NULL DEFAULT 0,
                 PRIMARY KEY (day, page)) WITHOUT ROWID',
             'CREATE INDEX IF NOT EXISTS tallywick_page_days_page ON tallywick_page_days (page)',
+            'CREATE TABLE IF NOT EXISTS tallywick_page_months (
+                month INTEGER NOT NULL,
+                page INTEGER NOT NULL,
+                hits INTEGER NOT NULL DEFAULT 0,
+                referred INTEGER NOT NULL DEFAULT 0,
+                PRIMARY KEY (month, page)) WITHOUT ROWID',
+            'CREATE INDEX IF NOT EXISTS tallywick_page_months_page ON tallywick_page_months (page)',
             'CREATE TABLE IF NOT EXISTS tallywick_referer_days (
                 day INTEGER NOT NULL,
                 referer INTEGER NOT NULL,
@@ -113,6 +120,13 @@ function schema(PDO $pdo): array
             referred INT UNSIGNED NOT NULL DEFAULT 0,
             PRIMARY KEY (day, page),
             KEY page (page))',
+        'CREATE TABLE IF NOT EXISTS tallywick_page_months (
+            month INT UNSIGNED NOT NULL,
+            page INT UNSIGNED NOT NULL,
+            hits INT UNSIGNED NOT NULL DEFAULT 0,
+            referred INT UNSIGNED NOT NULL DEFAULT 0,
+            PRIMARY KEY (month, page),
+            KEY page (page))',
         'CREATE TABLE IF NOT EXISTS tallywick_referer_days (
             day INT UNSIGNED NOT NULL,
             referer INT UNSIGNED NOT NULL,
@@ -125,10 +139,10 @@ function schema(PDO $pdo): array
 
 /**
  * Brings the tables of an earlier version up to this one, after the missing tables were made:
- * the hour key of the page hours (made with the table since), and the page days filled once
- * from the page hours, so that periods from before the upgrade sum up exactly. Page days are
- * written with page hours and deleted with them: while page hours exist, empty page days
- * can only be new ones.
+ * the hour key of the page hours (made with the table since), and the page days and months
+ * filled once from the page hours, so that periods from before the upgrade sum up exactly.
+ * Days and months are written with page hours and deleted with them: while page hours exist,
+ * empty days or months can only be new ones.
  */
 function upgrade_tables(PDO $pdo): void
 {
@@ -146,6 +160,29 @@ function upgrade_tables(PDO $pdo): void
          SELECT hour - hour % 86400, page, SUM(hits) FROM tallywick_page_hours
          WHERE NOT EXISTS (SELECT 1 FROM tallywick_page_days) GROUP BY hour - hour % 86400, page'
     );
+    $empty = $pdo->query('SELECT 1 FROM tallywick_page_months LIMIT 1')->fetchAll() === [];
+    $days = $pdo->query('SELECT MIN(day), MAX(day) FROM tallywick_page_days')->fetchAll(PDO::FETCH_NUM)[0];
+    if (!$empty || $days[0] === null) {
+        return;
+    }
+    $fill = $pdo->prepare(
+        'INSERT INTO tallywick_page_months (month, page, hits, referred)
+         SELECT ?, page, SUM(hits), SUM(referred) FROM tallywick_page_days WHERE day >= ? AND day < ? GROUP BY page'
+    );
+    for ($month = month_of((int)$days[0]); $month <= (int)$days[1]; $month = next_month($month)) {
+        $fill->execute([$month, $month, next_month($month)]);
+    }
+}
+
+/** The first second (UTC) of the calendar month that holds $time, and of the month after. */
+function month_of(int $time): int
+{
+    return gmmktime(0, 0, 0, (int)gmdate('n', $time), 1, (int)gmdate('Y', $time));
+}
+
+function next_month(int $month): int
+{
+    return gmmktime(0, 0, 0, (int)gmdate('n', $month) + 1, 1, (int)gmdate('Y', $month));
 }
 
 /**

@@ -4,8 +4,9 @@
 // holds the transaction, so that all of a batch's rows change together or none does.
 //
 // The sums are one array with a part per kind of row: a new kind of row (the robots by kind)
-// is one more part in add_up_views and one more writer in write_sums. Days (UTC) are added up
-// from the hours here: page days beside page hours, referer days beside referers.
+// is one more part in add_up_views and one more writer in write_sums. Days and months (UTC)
+// are added up from the hours here: page days and months beside page hours, referer days
+// beside referers.
 
 declare(strict_types=1);
 
@@ -150,6 +151,20 @@ function write_sums(PDO $pdo, array $sums, ?array $hosts = null): void
     }
     add_rows($pdo, 'tallywick_page_days', ['day', 'page', 'hits', 'referred'], ['day', 'page'], ['hits', 'referred'],
         $pageDays);
+    $months = [];
+    foreach ($pageDays as [$day, $code, $views, $withReferer]) {
+        $month = &$months[month_of($day)][$code];
+        $month = [($month[0] ?? 0) + $views, ($month[1] ?? 0) + $withReferer];
+        unset($month);
+    }
+    $pageMonths = [];
+    foreach ($months as $month => $monthPages) {
+        foreach ($monthPages as $code => [$views, $withReferer]) {
+            $pageMonths[] = [$month, $code, $views, $withReferer];
+        }
+    }
+    add_rows($pdo, 'tallywick_page_months', ['month', 'page', 'hits', 'referred'], ['month', 'page'],
+        ['hits', 'referred'], $pageMonths);
 
     $robotRows = [];
     foreach ($sums['robots'] as $hour => $kinds) {

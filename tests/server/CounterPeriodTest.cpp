@@ -183,7 +183,7 @@ TEST_P(CounterPeriod, AnUpgradedCounterAnswersPeriodsOfItsHoursExactly)
     const std::string contact = CodeOf("/contact.php");
     const std::string products = CodeOf("/products.php");
     const long now = CurrentHour();
-    const long d = now - now % kDay - 10 * kDay; // a day well before today
+    const long d = now - now % kDay - 70 * kDay; // a day with whole months before and after it
 
     struct Bucket {
         std::string page;
@@ -204,7 +204,7 @@ TEST_P(CounterPeriod, AnUpgradedCounterAnswersPeriodsOfItsHoursExactly)
     for (const auto& [hour, hits] : site)
         sql += (hour == site.begin()->first ? "(" : ", (") + Text(hour) + ", " + Text(hits) + ", " + Text(hour % 7)
             + ")";
-    sql += ";\nDROP TABLE tallywick_page_days;\nDROP TABLE tallywick_referer_days;\n";
+    sql += ";\nDROP TABLE tallywick_page_days;\nDROP TABLE tallywick_page_months;\nDROP TABLE tallywick_referer_days;\n";
     sql += GetParam() == Backend::Sqlite ? "DROP INDEX tallywick_page_hours_hour;"
                                          : "ALTER TABLE tallywick_page_hours DROP KEY hour;";
     stack->ExecuteCounterSql(sql);
@@ -225,7 +225,8 @@ TEST_P(CounterPeriod, AnUpgradedCounterAnswersPeriodsOfItsHoursExactly)
         {"HoursAtBothEdgesOfAWholeDay", d + 5 * kHour, d + 2 * kDay + 12 * kHour, 30, 96},
         {"HoursWithinADay", d + kDay + kHour, d + kDay + 23 * kHour, 0, 64},
         {"EndsAnHourEarly", d + 6 * kHour, d + 2 * kDay + 11 * kHour, 12, 64},
-        {"EveryDay", d - 30 * kDay, now - kHour, 36, 96},
+        {"WholeMonthsAndDaysAndHours", d - 100 * kDay + 7 * kHour, now - kHour, 36, 96},
+        {"WholeMonthsUpToAnHourOfIt", d - 100 * kDay, d + 5 * kHour, 8, 32},
     };
     for (const Case& period : cases) {
         SCOPED_TRACE(period.name);
@@ -247,7 +248,7 @@ TEST_P(CounterPeriod, AnUpgradedCounterAnswersPeriodsOfItsHoursExactly)
     // Counting goes on into the new tables, and old and new days add up.
     View("/contact.php", "https://example.org/");
     if (CurrentHour() == now) {
-        const auto pages = PeriodPages(d - 30 * kDay, now);
+        const auto pages = PeriodPages(d - 100 * kDay, now);
         EXPECT_EQ(pages.at(contact), (PeriodPage{2, 98, 1}));
         EXPECT_EQ(pages.at(index), (PeriodPage{1, 37, 0}));
     }
