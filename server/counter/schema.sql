@@ -59,6 +59,15 @@ CREATE TABLE IF NOT EXISTS tallywick_page_days (
   KEY page (page)
 );
 
+CREATE TABLE IF NOT EXISTS tallywick_page_months (
+  month INT UNSIGNED NOT NULL,                -- Unix time of the calendar month's first second, UTC
+  page INT UNSIGNED NOT NULL,                 -- tallywick_pages.id
+  hits INT UNSIGNED NOT NULL DEFAULT 0,       -- views of the page in the month (its page days added up)
+  referred INT UNSIGNED NOT NULL DEFAULT 0,   -- of them, views with a referer record
+  PRIMARY KEY (month, page),
+  KEY page (page)
+);
+
 CREATE TABLE IF NOT EXISTS tallywick_referer_days (
   day INT UNSIGNED NOT NULL,                  -- Unix time of the day's start, UTC
   referer INT UNSIGNED NOT NULL,              -- tallywick_referers.id
