@@ -24,7 +24,8 @@ bool TStatisticsPanel::LoadReferers(int queryType, int refererType, const std::s
     const bool wholeSite = pageCode == counter::kAllPages;
     referersAsked_ = ReferersOf{query, wholeSite ? std::string() : UrlOfPage(pageCode)};
     const std::optional<HourSpan> hours = PeriodHours();
-    return LoadList(
+    const std::optional<TLinkListView::Sort> sort = lvwReferers->CurrentSort();
+    const bool loaded = LoadList(
         [&] {
             if (hours) {
                 ListReply reply = RequestPeriodReferers(context_.http, Counter(), query, hours);
@@ -34,6 +35,12 @@ bool TStatisticsPanel::LoadReferers(int queryType, int refererType, const std::s
             return RequestReferers(context_.http, Counter(), query);
         },
         *lvwReferers, *lblRefersHits, kReferersNotCurrentText);
+    // The owner's sort stays; with a period the top referers come first until he picks one.
+    if (loaded && showsPeriod_ && sort)
+        lvwReferers->SortBy(*sort);
+    else if (loaded && showsPeriod_)
+        lvwReferers->SortBy({static_cast<int>(RefererCell::Hits), Qt::DescendingOrder});
+    return loaded;
 }
 
 bool TStatisticsPanel::FillRefererList(const std::string& answer)

@@ -101,7 +101,8 @@ QWidget* TStatisticsPanel::BuildPagesBlock()
     filterBarLayout->addSpacing(8);
     filterBarLayout->addWidget(lblPageFilter);
     filterBarLayout->addStretch();
-    lvwPages = new TLinkListView({{QStringLiteral("Web Page URL"), 400}, {QStringLiteral("Hits"), 100},
+    // The counts sort by value: "10" after "9".
+    lvwPages = new TLinkListView({{QStringLiteral("Web Page URL"), 400}, {QStringLiteral("Hits"), 100, true},
                                      {QString::fromLatin1(kPeriodHitsCaption), 100, true}},
         true, QAbstractItemView::SingleSelection, pagesBlock);
     lvwPages->setObjectName(QStringLiteral("lvwPages"));
@@ -146,7 +147,7 @@ QWidget* TStatisticsPanel::BuildReferersBlock()
     captionLayout->setContentsMargins(6, 2, 8, 2);
     captionLayout->addWidget(lblReferersOf, 1);
     lvwReferers = new TLinkListView({{QStringLiteral("Referer Domain"), 350}, {QStringLiteral("Keyword"), 150},
-                                        {QStringLiteral("Type"), 150}, {QStringLiteral("Hits"), 100}},
+                                        {QStringLiteral("Type"), 150}, {QStringLiteral("Hits"), 100, true}},
         false, QAbstractItemView::ExtendedSelection, referersBlock);
     lvwReferers->setObjectName(QStringLiteral("lvwReferers"));
     lblReferersNote = new QLabel(referersBlock);
