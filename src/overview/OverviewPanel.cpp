@@ -44,6 +44,7 @@ TOverviewPanel::TOverviewPanel(OverviewContext context, QWidget* parent)
     chtOverview->setObjectName(QStringLiteral("chtOverview"));
     chtOverview->setFixedHeight(kChartHeight);
     chtOverview->setMinimumWidth(240);
+    chtOverview->hide(); // until the counter gave bars
 
     auto* words = new QVBoxLayout;
     words->setSpacing(4);
@@ -53,7 +54,8 @@ TOverviewPanel::TOverviewPanel(OverviewContext context, QWidget* parent)
     words->addStretch();
     auto* wordsBlock = new QWidget(this);
     wordsBlock->setLayout(words);
-    wordsBlock->setFixedWidth(260);
+    wordsBlock->setMinimumWidth(260);
+    wordsBlock->setMaximumWidth(260);
     words->setContentsMargins(0, 0, 0, 0);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 4, 8, 4);
@@ -106,7 +108,9 @@ bool TOverviewPanel::Refresh(std::int64_t historyFrom)
     const counter::BucketsReply reply = counter::RequestSiteBuckets(context_.http, context_.site(), bars.bounds);
     tooOld_ = reply.outcome == counter::BucketsReply::Outcome::NotSupported;
     if (reply.outcome != counter::BucketsReply::Outcome::Buckets) {
+        // No axis without bars: the words say why there are none.
         chtOverview->SetData({});
+        chtOverview->hide();
         lblOverviewRobots->clear();
         if (tooOld_)
             lblOverviewTotal->setText(QString::fromLatin1(kOverviewNotSupportedText));
@@ -141,6 +145,7 @@ bool TOverviewPanel::Refresh(std::int64_t historyFrom)
         chart.tips.push_back(tip);
     }
     chtOverview->SetData(std::move(chart));
+    chtOverview->show();
     lblOverviewTotal->setText(OverviewSummary(period, bars, overview, historyFrom, zone, locale));
     lblOverviewRobots->setText(RobotsText(overview.robots, locale));
     return true;

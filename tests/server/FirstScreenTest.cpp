@@ -115,6 +115,7 @@ TEST_P(FirstScreen, ShowsTheTotalItsChangeThePagesByTheirHitsAndTheTopReferrersO
         EXPECT_EQ(ActionsPostedSince(logAt), settings.key.empty() ? 5u : 6u) << stack->PhpLog().substr(logAt);
         EXPECT_EQ(overview->lblOverviewTotal->text().toStdString(), "10 hits today, 100% more than yesterday");
         EXPECT_EQ(overview->lblOverviewRobots->text().toStdString(), "Robots: 2 views in this period (not counted)");
+        EXPECT_FALSE(overview->chtOverview->isHidden());
         ASSERT_EQ(overview->chtOverview->Data().values.size(), 24u);
         EXPECT_EQ(overview->chtOverview->Data().values[static_cast<std::size_t>((hour - today) / kHour)], 10);
 
@@ -190,7 +191,7 @@ TEST_P(FirstScreen, AnOlderCounterShowsWhatItCanWithAHintToUploadTheNewScripts)
     EXPECT_FALSE(panel->lblReferersNote->isVisibleTo(panel.get()));
     EXPECT_TRUE(overview->CounterTooOld());
     EXPECT_EQ(overview->lblOverviewTotal->text().toStdString(), kOverviewNotSupportedText);
-    EXPECT_TRUE(overview->chtOverview->Data().values.empty());
+    EXPECT_TRUE(overview->chtOverview->isHidden());
 
     // A page's referers of all time, as the counter always gave them.
     int index = 0;
