@@ -16,6 +16,9 @@
 #include "ui/StatusBar.h"
 
 #include <QComboBox>
+#include <QDateTime>
+#include <QLocale>
+#include <QTimeZone>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -148,6 +151,24 @@ TEST_P(FirstScreen, ShowsTheTotalItsChangeThePagesByTheirHitsAndTheTopReferrersO
             (std::vector<std::string>{"example.org", "google.com"}));
         EXPECT_EQ(panel->lblReferersNote->text().toStdString(),
             "1 of 4 hits came without a referer: typed in, bookmarks, apps");
+
+        // A week reaches back before the first day of referers, which the line says; the
+        // history of yesterday and today is too short to compare with the week before.
+        overview->SetPeriod(HistoryRange::Last7Days);
+        panel->RefreshPeriod();
+        overview->RefreshPeriod();
+        if (CurrentHour() != hour)
+            continue;
+        const QString since = QLocale().toString(
+            QDateTime::fromSecsSinceEpoch(today, QTimeZone::utc()).date(), QLocale::ShortFormat);
+        EXPECT_EQ(panel->lblReferersNote->text(),
+            QStringLiteral("1 of 4 hits came without a referer: typed in, bookmarks, apps. Referers are kept by day "
+                           "since %1.")
+                .arg(since));
+        EXPECT_TRUE(overview->lblOverviewTotal->text().startsWith(QStringLiteral("15 hits in the last 7 days; history since ")))
+            << overview->lblOverviewTotal->text().toStdString();
+        EXPECT_EQ(Column(*panel->lvwPages, static_cast<int>(PageCell::PeriodHits)),
+            (std::vector<std::string>{"5", "4", "1"}));
         EXPECT_TRUE(messages.shown.empty());
         return;
     }
