@@ -211,6 +211,12 @@ TEST_P(CounterPeriod, AnUpgradedCounterAnswersPeriodsOfItsHoursExactly)
     if (CurrentHour() != now)
         GTEST_SKIP() << "the hour turned";
 
+    // Referers all-time as before; by day only from now on.
+    EXPECT_EQ(State()["referersfrom"], "");
+    EXPECT_EQ(PeriodReferers("all", 0, 1, d, now), "OK");
+    EXPECT_EQ(PeriodReferers("all", 0, 1),
+        "\"" + RefererCodes(index, 1).at("google.com before") + "\",\"google.com\",\"before\",\"1\",\"1\"^OK");
+
     struct Case {
         const char* name;
         long from;
