@@ -292,9 +292,12 @@ void TfrmMain::RestoreWindowSize()
 
 void TfrmMain::PeriodChanged()
 {
-    // Both, whatever the first gives: neither may show another period than the box.
-    statistics_->RefreshPeriod();
-    overview_->RefreshPeriod();
+    // Before there is a site there is nothing to ask; the choice is kept all the same.
+    if (!ServerSettings.siteUrl.empty()) {
+        // Both, whatever the first gives: neither may show another period than the box.
+        statistics_->RefreshPeriod();
+        overview_->RefreshPeriod();
+    }
     // Kept at once: the choice is the owner's, whatever happens to this run.
     if (shown_)
         SaveWindowState();

@@ -1,6 +1,7 @@
 // The main window around its requests: what it holds back while one runs, what closing it does
 // to one, and the first load of the page list after start.
 #include "shell/FMain.h"
+#include "overview/OverviewPanel.h"
 #include "stats/StatisticsPanel.h"
 #include "support/AppContextBuilder.h"
 #include "support/MessageRecorder.h"
@@ -65,6 +66,28 @@ TEST_F(WindowRequests, TheTimerChecksTheServerAndLoadsThePagesOnce)
     // and was lost, and the overview (refused).
     EXPECT_EQ(server.RequestCount(), 5u);
     EXPECT_FALSE(window->Timer1->isActive());
+}
+
+// Another period asks the page list and the overview again, without the check; a counter of the
+// version before refuses both, so the list of all time comes instead and the overview says to
+// upload the new scripts. The choice is kept in window.ini at once.
+TEST_F(WindowRequests, AnotherPeriodAsksThePageListAndTheOverviewAgain)
+{
+    server.Answer("/actions.php", [](const RecordedRequest& request) {
+        return ServerAnswer::Text(OlderCounterAnswer(request));
+    });
+    auto window = Open();
+    window->Timer1->stop();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->Overview().cbxPeriod->setCurrentIndex(window->Overview().cbxPeriod->findText("Last 7 days"));
+    std::vector<std::string> actions;
+    for (const RecordedRequest& request : server.Requests())
+        actions.push_back(request.Field("action"));
+    EXPECT_EQ(actions, (std::vector<std::string>{"9", "3", "8"}));
+    EXPECT_EQ(window->Statistics().lvwPages->RowCount(), 2);
+    EXPECT_EQ(window->Overview().lblOverviewTotal->text().toStdString(), kOverviewNotSupportedText);
+    EXPECT_NE(ReadWholeFile(folder.File("window.ini")).find("Period=7days"), std::string::npos);
 }
 
 TEST_F(WindowRequests, EveryCommandThatCouldStartARequestIsHeldBackWhileOneRuns)
