@@ -1,5 +1,6 @@
 #include "shell/SiteChooser.h"
 
+#include "ui/Skin.h"
 #include "ui/Text.h"
 
 #include <QComboBox>
@@ -13,6 +14,7 @@ TSiteChooser::TSiteChooser(QWidget* parent)
     setObjectName(QStringLiteral("siteChooser"));
     cbxSite = new QComboBox(this);
     cbxSite->setObjectName(QStringLiteral("cbxSite"));
+    UseSkinnedDropDown(*cbxSite);
     cbxSite->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     cbxSite->setMinimumContentsLength(12);
     cbxSite->setToolTip(QStringLiteral("The site whose statistics, history, pages and settings are shown"));

@@ -40,11 +40,11 @@ TWatchSettingsBox::TWatchSettingsBox(const watch::WatchSettings& settings, bool 
     spnInterval->setRange(1, 24 * 60);
     spnInterval->setValue(settings.intervalMinutes);
     spnDropHours = AddRow(*grid, new QSpinBox(this), "spnDropHours", "Tell of a drop after:",
-        "hours without views in hours that usually have some");
+        "hours without views where there usually are some");
     spnDropHours->setRange(1, 24);
     spnDropHours->setValue(settings.thresholds.dropHours);
     spnSpikeFactor = AddRow(*grid, new QDoubleSpinBox(this), "spnSpikeFactor", "Tell of a spike at:",
-        "times the usual views of the hour...");
+        "times the usual views of that hour");
     spnSpikeFactor->setRange(1, 1000);
     spnSpikeFactor->setDecimals(2);
     spnSpikeFactor->setSingleStep(0.5);

@@ -300,6 +300,11 @@ void TfrmSettings::AddSection(QWidget* section)
 {
     layout_->insertWidget(sectionsAt_++, section);
     adjustSize();
+    // The wider window wraps the sentences anew: each keeps the lines it needs.
+    layout_->activate();
+    for (QLabel* sentence : {lblKey, lblTest})
+        sentence->setMinimumHeight(sentence->heightForWidth(sentence->width()));
+    adjustSize();
     CenterOnScreen(*this);
 }
 
