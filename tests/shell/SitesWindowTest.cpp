@@ -15,6 +15,7 @@
 #include "watch/SiteWatcher.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -125,6 +126,22 @@ TEST_F(SitesWindow, TheChooserSwitchesTheStatisticsToTheSitePickedAndTheNextStar
     EXPECT_EQ(later->SiteChooser().cbxSite->currentIndex(), 1);
     EXPECT_EQ(later->ServerSettings.siteUrl, server.Url() + "/two");
     EXPECT_EQ(ReadWholeFile(folder.File("hsettings.dat")), firstFile) << "the choice is kept elsewhere";
+}
+
+TEST_F(SitesWindow, ASiteWhoseCounterFailsShowsEmptyListsNotTheLastSites)
+{
+    WriteWholeFile(folder.File("sites/2/hsettings.dat"), "[Settings]\r\nswebserver=" + server.Url() + "/gone\r\n");
+    auto window = Open();
+    TStatisticsPanel& statistics = window->Statistics();
+    statistics.btnRevfreshSegmentsClick();
+    ASSERT_EQ(statistics.lvwPages->RowCount(), 1);
+    statistics.lvwPages->SelectRow(0);
+    window->ChooseSite(1);
+    EXPECT_EQ(RequestsTo(server, "/gone/actions.php"), 1u);
+    EXPECT_EQ(statistics.lvwPages->RowCount(), 0);
+    EXPECT_EQ(statistics.lvwReferers->RowCount(), 0);
+    EXPECT_EQ(statistics.lblTotalHits->text(), "Total: 0 hits");
+    EXPECT_TRUE(window->PageFiles.empty());
 }
 
 TEST_F(SitesWindow, SettingsEditsTheChosenSiteAndAddsRenamesAndRemovesSites)
