@@ -27,6 +27,12 @@ enum class Action {
     History = 5, // "pagecods", "fromhour", "tohour": HourRecord
     State = 6, // what waits in the counter's spool and what was lost: one StateRecord
     RobotKinds = 7, // "fromhour", "tohour": RobotKindRecord; an older counter answers without "OK"
+    // The three questions of the first screen; an older counter answers them without "OK".
+    SiteBuckets = 8, // "bounds": one BucketRecord per bucket, every bucket, in order
+    PeriodPages = 9, // "fromhour", "tohour": PeriodPageRecord, every page, ordered by code
+    // "querytype", "reftype", "pagecod" (a code or kAllPages), and "fromhour" with "tohour"
+    // for the referers of those hours' UTC days, or neither for all time: RefererRecord
+    PeriodReferers = 10,
 };
 
 // The columns of the state record this program reads (columns may be added at its end).
@@ -41,6 +47,9 @@ inline constexpr const char* kDeleteIds = "deleteids"; // page codes joined by "
 inline constexpr const char* kPageCodes = "pagecods"; // page codes joined by ",", kAllPages or kRobots
 inline constexpr const char* kFromHour = "fromhour"; // Unix seconds, on the hour
 inline constexpr const char* kToHour = "tohour";
+// Unix seconds, strictly ascending, joined by ",": N of them make N - 1 buckets, and an hour
+// counts in the bucket its first second falls in.
+inline constexpr const char* kBounds = "bounds";
 // Sent by a program that holds the counter's key, before "end", in every form and in the query
 // of the GET of kMainPathScript: the Unix seconds of this computer's clock, a value used once,
 // and the HMAC-SHA256 over the request keyed by the key (RequestSigning.h says over what).
@@ -49,7 +58,7 @@ inline constexpr const char* kSignNonce = "signnonce";
 inline constexpr const char* kSignature = "signature";
 } // namespace field
 
-// "deleteids" and "pagecods" for every page of the site.
+// "deleteids" and "pagecods" for every page of the site, and "pagecod" of action 10 for the site.
 inline constexpr const char* kAllPages = "all";
 // "pagecods" for the robots the counter did not count.
 inline constexpr const char* kRobots = "robots";
@@ -114,10 +123,16 @@ enum class StateRecord {
     HistoryFrom, // the first hour the counter has hits of
     SpoolBytes,
     SpoolRoom,
+    ReferersFrom, // the first UTC day the counter keeps referers by day of; empty from an older counter
     ValueCount
 };
 // The values of an action 7 record: a kind of robot and its views in the hours asked.
 enum class RobotKindRecord { Kind, Hits, ValueCount };
+// The values of an action 8 record: a bucket's first second, its counted views and its robots.
+enum class BucketRecord { From, Hits, Robots, ValueCount };
+// The values of an action 9 record: a page's hits of all time and of the hours asked, and how
+// many of the latter came with a referer (over the UTC days that overlap those hours).
+enum class PeriodPageRecord { Code, Url, Hits, PeriodHits, Referred, ValueCount };
 
 // The place of a record's value, for indexing the fields of a split record.
 template <class Record> constexpr std::size_t At(Record value)

@@ -35,7 +35,8 @@ std::optional<CounterState> ReadStateAnswer(std::string_view answer)
     record = record.substr(1, record.size() - 2);
     std::vector<std::string> values;
     SplitFields(kValueSeparator, record, values);
-    if (values.size() < At(StateRecord::ValueCount))
+    // A counter of the version before sends no value from ReferersFrom on.
+    if (values.size() < At(StateRecord::ReferersFrom))
         return std::nullopt;
     for (std::string& value : values) {
         // Between the values: `","`; the split leaves the quotes on either side.
@@ -55,6 +56,8 @@ std::optional<CounterState> ReadStateAnswer(std::string_view answer)
         || !number(StateRecord::WaitingSince, state.waitingSince) || !number(StateRecord::Lost, state.lost)
         || !number(StateRecord::LostRun, state.lostRun) || !number(StateRecord::LostFirst, state.lostFirst)
         || !number(StateRecord::LostLast, state.lostLast) || !number(StateRecord::HistoryFrom, state.historyFrom))
+        return std::nullopt;
+    if (values.size() > At(StateRecord::ReferersFrom) && !number(StateRecord::ReferersFrom, state.referersFrom))
         return std::nullopt;
     state.waitingWhy = values[At(StateRecord::WaitingWhy)];
     state.lostWhy = values[At(StateRecord::LostWhy)];

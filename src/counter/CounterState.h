@@ -24,6 +24,7 @@ struct CounterState {
     std::int64_t lostLast = 0;
     std::string lostWhy;
     std::int64_t historyFrom = 0; // the first hour with hits; 0 when none
+    std::int64_t referersFrom = 0; // the first UTC day with referers by day; 0 when none or not kept
 };
 
 // The record of an action 6 answer; nothing for any other answer (an older counter's

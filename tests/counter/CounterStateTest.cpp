@@ -21,15 +21,23 @@ TEST(CounterState, TheRecordIsReadByItsColumnsAndAnythingElseIsNoState)
 
     // Values that do not apply are empty; a newer counter may add values at the end.
     const std::optional<counter::CounterState> quiet
-        = counter::ReadStateAnswer(R"("1743417000","0","","","0","0","","","","","0","52428800","more"^OK)");
+        = counter::ReadStateAnswer(R"("1743417000","0","","","0","0","","","","","0","52428800","","more"^OK)");
     ASSERT_TRUE(quiet);
     EXPECT_EQ(quiet->waitingSince, 0);
     EXPECT_EQ(quiet->lostWhy, "");
+
+    // Referers by day are kept since a UTC day; a counter of the version before does not say.
+    const std::optional<counter::CounterState> withDays
+        = counter::ReadStateAnswer(R"("1743417000","0","","","0","0","","","","","0","52428800","1743379200"^OK)");
+    ASSERT_TRUE(withDays);
+    EXPECT_EQ(withDays->referersFrom, 1743379200);
+    EXPECT_EQ(state->referersFrom, 0);
 
     for (const char* other : {"BADREQUEST", "DBFAIL", "OK", "", "<html>state</html>",
              R"("1743417000","0","","","0","0","","","","","0"^OK)", // a value short
              R"("1743417000","x","","","0","0","","","","","0","52428800"^OK)", // no number
              R"("1743417000","-5","","","0","0","","","","","0","52428800"^OK)",
+             R"("1743417000","0","","","0","0","","","","","0","52428800","day"^OK)",
              R"("1","0","","","0","0","","","","","0","5"^"2","0","","","0","0","","","","","0","5"^OK)"})
         EXPECT_FALSE(counter::ReadStateAnswer(other)) << other;
 }
