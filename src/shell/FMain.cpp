@@ -31,6 +31,7 @@
 #include "ui/WindowPlacement.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QLabel>
@@ -516,10 +517,21 @@ void TfrmMain::btnSimpleClick()
                     return sites_->Add(name, settings, &addedId);
                 },
             .remove = Sites().size() < 2 ? std::function<std::string()>()
-                                         : [this, &site] { return sites_->Remove(site.id); }},
+                                         : [this, &site] {
+                                               // The next site takes the first's place, and its mute with it.
+                                               const bool nextMuted = site.id == kFirstSiteId
+                                                   && watching_->SiteMuted(Sites()[1].id);
+                                               const std::string failure = sites_->Remove(site.id);
+                                               if (failure.empty() && site.id == kFirstSiteId)
+                                                   watching_->SetSiteMuted(kFirstSiteId, nextMuted);
+                                               return failure;
+                                           }},
         this);
     auto* watchBox = new TWatchSettingsBox(watching_->Settings(), watching_->SiteMuted(site.id));
     window.AddSection(watchBox);
+    // A new site starts unmuted, whatever the site the window opened on was.
+    if (window.btnAddSite)
+        connect(window.btnAddSite, &QPushButton::clicked, watchBox, [watchBox] { watchBox->chkMuteSite->setChecked(false); });
     if (ShowModal(window) != QDialog::Accepted)
         return;
     if (window.SiteRemoved()) {
@@ -532,13 +544,15 @@ void TfrmMain::btnSimpleClick()
         ShowSiteNames();
     }
     watching_->SitesChanged();
-    SaveWatchSettings(*watchBox, Sites()[chosenSite_].id);
+    // The mute shown was of a site that is gone.
+    SaveWatchSettings(*watchBox, window.SiteRemoved() ? std::string() : Sites()[chosenSite_].id);
     emit SitesChanged();
 }
 
 void TfrmMain::SaveWatchSettings(const TWatchSettingsBox& box, const std::string& siteId)
 {
-    watching_->SetSiteMuted(siteId, box.SiteMuted());
+    if (!siteId.empty())
+        watching_->SetSiteMuted(siteId, box.SiteMuted());
     if (box.Values() == watching_->Settings())
         return;
     if (const std::string failure = watching_->ChangeSettings(box.Values()); !failure.empty())

@@ -148,7 +148,8 @@ private:
     void ShowSite(int index, bool refresh);
     // The chooser's names, after the list or a name changed.
     void ShowSiteNames();
-    // Writes watching.ini from the Settings window's watch section.
+    // Writes watching.ini from the Settings window's watch section, with the mute of `siteId`
+    // (empty: of no site).
     void SaveWatchSettings(const class TWatchSettingsBox& box, const std::string& siteId);
     // Ends the program, also from the tray.
     void Quit();

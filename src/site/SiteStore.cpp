@@ -161,7 +161,10 @@ std::string SiteStore::Rename(const std::string& id, const std::string& name)
 
 std::string SiteStore::Add(const std::string& name, const ServerSettings& settings, std::string* addedId)
 {
-    unsigned number = 2;
+    // A number is never given twice, so nothing kept of a removed site (its watch state, the
+    // choice of it) passes to a new one.
+    const std::string sitesText = platform::ReadFileContents(SitesFilePath(), kSiteFileLimit).value_or(std::string());
+    unsigned number = std::max(2u, FolderNumber(ReadIniValue(sitesText, kSitesSection, "lastid")) + 1);
     for (const StoredSite& site : sites_)
         if (site.id != kFirstSiteId)
             number = std::max(number, FolderNumber(site.id) + 1);
@@ -186,6 +189,7 @@ std::string SiteStore::Add(const std::string& name, const ServerSettings& settin
         return notAdded + failure;
     }
     sites_.push_back({.id = id, .name = name, .settings = settings});
+    WriteSitesValue("lastid", id);
     if (addedId)
         *addedId = id;
     return {};

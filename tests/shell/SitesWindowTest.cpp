@@ -168,8 +168,11 @@ TEST_F(SitesWindow, SettingsEditsTheChosenSiteAndAddsRenamesAndRemovesSites)
     EXPECT_EQ(listChanges, 1);
 
     // Add Site: Ok adds a site with the values typed, and the window works on it.
+    window->Watching().SetSiteMuted("2", true);
     InSettings(*window, [this](TfrmSettings& settings) {
+        EXPECT_TRUE(settings.findChild<TWatchSettingsBox*>()->chkMuteSite->isChecked());
         settings.btnAddSite->click();
+        EXPECT_FALSE(settings.findChild<TWatchSettingsBox*>()->chkMuteSite->isChecked()) << "a new site starts unmuted";
         EXPECT_EQ(settings.edtSite->text(), "");
         EXPECT_FALSE(settings.btnRemoveSite->isEnabled());
         settings.edtSiteName->setText("News");
@@ -183,6 +186,8 @@ TEST_F(SitesWindow, SettingsEditsTheChosenSiteAndAddsRenamesAndRemovesSites)
     EXPECT_NE(ReadWholeFile(folder.File("sites/3/config.php")).find(window->ServerSettings.key), std::string::npos);
     EXPECT_EQ(ReadWholeFile(folder.File("sites/2/hsettings.dat")), shopFile) << "the site Add began on is as it was";
     EXPECT_EQ(ChooserNames(*window), (std::vector<std::string>{"Blog", "Shop 2", "News"}));
+    EXPECT_FALSE(window->Watching().SiteMuted("3"));
+    EXPECT_TRUE(window->Watching().SiteMuted("2"));
 
     // Remove Site asks first; No keeps it, Ok removes it and the first site is shown.
     messages.answers = {false, true};
@@ -277,4 +282,19 @@ TEST_F(SitesWindow, SettingsSayHowTheSitesAreWatchedAndKeepItInWatchingIni)
     auto later = Open(true);
     EXPECT_FALSE(later->Watching().Enabled());
     EXPECT_EQ(later->Watching().Settings().intervalMinutes, 30);
+}
+
+TEST_F(SitesWindow, RemovingTheFirstSiteMovesTheNextIntoItsPlaceWithItsMute)
+{
+    WriteWholeFile(folder.File("watching.ini"), "[Site 2]\r\nmuted=1\r\n");
+    auto window = Open(true);
+    ASSERT_FALSE(window->Watching().SiteMuted(kFirstSiteId));
+    InSettings(*window, [](TfrmSettings& settings) { settings.btnRemoveSite->click(); });
+    ASSERT_EQ(window->Sites().size(), 1u);
+    EXPECT_EQ(ChooserNames(*window), std::vector<std::string>{"Shop"});
+    EXPECT_EQ(window->ServerSettings.siteUrl, server.Url() + "/two");
+    EXPECT_NE(ReadWholeFile(folder.File("hsettings.dat")).find("swebserver=" + server.Url() + "/two\r\n"),
+        std::string::npos);
+    EXPECT_TRUE(window->Watching().SiteMuted(kFirstSiteId));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "sites" / "2"));
 }

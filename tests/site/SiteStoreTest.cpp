@@ -208,7 +208,7 @@ TEST(SiteStore, RemovingAFurtherSiteDeletesItsFolderAndRemovingTheFirstMovesTheN
     EXPECT_EQ(Names(later), (std::vector<std::string>{"Third"}));
 }
 
-TEST(SiteStore, RemovingTheChosenFurtherSiteChoosesTheFirstAtTheNextStart)
+TEST(SiteStore, RemovingTheChosenFurtherSiteChoosesTheFirstAtTheNextStartAndItsNumberIsNeverGivenAgain)
 {
     TwoSites sites;
     ASSERT_EQ(sites.store.Choose("2"), "");
@@ -218,4 +218,8 @@ TEST(SiteStore, RemovingTheChosenFurtherSiteChoosesTheFirstAtTheNextStart)
     later.Load();
     EXPECT_EQ(later.Sites().size(), 1u);
     EXPECT_EQ(later.ChosenId(), kFirstSiteId);
+    std::string id;
+    ASSERT_EQ(later.Add("Next", kSecond, &id), "");
+    EXPECT_EQ(id, "3");
+    EXPECT_EQ(later.ChosenId(), kFirstSiteId) << "the old choice does not pass to the new site";
 }
