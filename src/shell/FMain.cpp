@@ -586,6 +586,11 @@ void TfrmMain::ChooseSite(int index)
 {
     if (index < 0 || index >= static_cast<int>(Sites().size()) || index == chosenSite_)
         return;
+    if (IdHTTP1.Busy()) {
+        // The answer under way belongs to the site shown: the switch waits for it.
+        QTimer::singleShot(100, this, [this, index] { ChooseSite(index); });
+        return;
+    }
     // A choice that cannot be kept only means the next start opens on the first site.
     sites_->Choose(Sites()[index].id);
     ShowSite(index, true);

@@ -81,7 +81,7 @@ public:
     int ChosenSite() const { return chosenSite_; }
     // Works on the site at this index from now on: the statistics (filled anew when no request
     // runs), History, Prepare Web Pages, Settings; remembered for the next start. An index out
-    // of range changes nothing.
+    // of range changes nothing. While a request runs, the switch waits for its end.
     void ChooseSite(int index);
 
     // Handlers, by the control and event they belong to.

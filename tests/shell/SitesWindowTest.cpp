@@ -144,6 +144,22 @@ TEST_F(SitesWindow, ASiteWhoseCounterFailsShowsEmptyListsNotTheLastSites)
     EXPECT_TRUE(window->PageFiles.empty());
 }
 
+TEST_F(SitesWindow, AChoiceMadeWhileARequestRunsWaitsForItsAnswer)
+{
+    server.Answer("/one/actions.php", [](const RecordedRequest& request) {
+        return ServerAnswer::Text(request.Field("action") == "1" ? "OK" : R"("1","/blog.php","5"^OK)")
+            .After(std::chrono::milliseconds(300));
+    });
+    auto window = Open();
+    // The all-sites view asks for a site while the first site's list is on its way.
+    QTimer::singleShot(100, window.get(), [&] { window->ChooseSite(1); });
+    window->Statistics().btnRevfreshSegmentsClick();
+    EXPECT_EQ(window->ChosenSite(), 0) << "the first site's answer is shown as the first site's";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ChosenSite() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Statistics().lvwPages->RowCount() == 2; }, 5000));
+    EXPECT_EQ(window->ServerSettings.siteUrl, server.Url() + "/two");
+}
+
 TEST_F(SitesWindow, SettingsEditsTheChosenSiteAndAddsRenamesAndRemovesSites)
 {
     auto window = Open();
