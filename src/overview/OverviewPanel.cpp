@@ -151,6 +151,16 @@ bool TOverviewPanel::Refresh(std::int64_t historyFrom)
     return true;
 }
 
+void TOverviewPanel::Clear()
+{
+    historyFrom_ = 0;
+    tooOld_ = false;
+    chtOverview->SetData({});
+    chtOverview->hide();
+    lblOverviewTotal->clear();
+    lblOverviewRobots->clear();
+}
+
 void TOverviewPanel::SetCommandsEnabled(bool enabled)
 {
     cbxPeriod->setEnabled(enabled);

@@ -57,6 +57,8 @@ public:
     bool Refresh(std::int64_t historyFrom);
     // The same with the first hour the last Refresh was given (after the period changed).
     bool RefreshPeriod() { return Refresh(historyFrom_); }
+    // Shows nothing: another site is shown, until its Refresh.
+    void Clear();
     // Whether the counter answered the last request for the buckets as an older one does.
     bool CounterTooOld() const { return tooOld_; }
 

@@ -158,6 +158,25 @@ void TStatisticsPanel::btnRevfreshSegmentsClick()
         ReportCounterState();
 }
 
+void TStatisticsPanel::ShowOtherSite()
+{
+    // Whether the other site's counter keeps periods is asked at its Refresh.
+    showsPeriod_ = false;
+    periodNotSupported_ = false;
+    periodTotal_ = referredTotal_ = referersFrom_ = 0;
+    lvwPages->setColumnHidden(static_cast<int>(PageCell::PeriodHits), true);
+    lvwPages->Clear();
+    lblTotalHits->setText(QStringLiteral("Total: 0 hits"));
+    ClearReferers();
+    ShowReferersCaption();
+    checkNotice_.clear();
+    openNotice_.clear();
+    lostSeen_ = -1;
+    lastFailure_ = {};
+    context_.statusBar.SetText(QString());
+    ShowCommandStates();
+}
+
 void TStatisticsPanel::ReportCounterState()
 {
     QStringList said;
