@@ -257,7 +257,10 @@ void TAllSitesModel::Resort()
     std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
         if (numeric && (number(a) < 0) != (number(b) < 0))
             return number(b) < 0;
-        return sortOrder_ == Qt::AscendingOrder ? less(a, b) : less(b, a);
+        if (less(a, b) || less(b, a))
+            return sortOrder_ == Qt::AscendingOrder ? less(a, b) : less(b, a);
+        // Equals in the column keep the order of their names, whichever the direction.
+        return CompareTexts(rows_[a].row.entry.name, rows_[b].row.entry.name) < 0;
     });
     QModelIndexList after;
     for (std::size_t i = 0; i < sites.size(); ++i) {
