@@ -10,6 +10,8 @@
 #include "news/StartupChecks.h"
 #include "news/UpdateCheck.h"
 #include "platform/Launcher.h"
+#include "allsites/AllSitesModel.h"
+#include "shell/AllSitesCommand.h"
 #include "shell/FAbout.h"
 #include "shell/MainToolbar.h"
 #include "shell/UUtils.h"
@@ -20,6 +22,7 @@
 #include "site/PagePreparationRun.h"
 #include "site/SettingsFiles.h"
 #include "stats/StatisticsPanel.h"
+#include "watch/SiteWatcher.h"
 #include "ui/CancelKey.h"
 #include "ui/MessageHint.h"
 #include "ui/Skin.h"
@@ -113,6 +116,20 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
         .showWindow = [this] { BringToFront(); },
         .quit = [this] { Quit(); },
         .watch = context_.watchSites});
+    // Until the program keeps several sites, the table lists the one of hsettings.dat, which the
+    // watcher knows by that file's name.
+    allSites_ = std::make_unique<TAllSitesCommand>(AllSitesCommandContext{.owner = *this,
+        .sites = [this] {
+            return std::vector<allsites::SiteEntry>{
+                {watch::SiteNameOf(ServerSettings.siteUrl), {ServerSettings.siteUrl, ServerSettings.key}}};
+        },
+        .alertWords = [this](int) { return allsites::AlertWords(watching_->Watcher().State(kSettingsFileName)); },
+        .openSite = [this](int) { BringToFront(); },
+        .options = {.limits = context_.httpLimits, .clock = context_.clock}});
+    watching_->Watcher().OnSiteChecked = [this](const std::string&) {
+        if (allSites_)
+            allSites_->AlertsChanged();
+    };
     startupChecks_ = std::make_unique<TStartupChecks>(std::vector<TStartupChecks::Step>{
         [this] { news_->CheckForNewMessage(BrandingInfo, *toolbar_->btnNews); },
         [this] { CheckForUpdate(true); },
@@ -208,6 +225,7 @@ void TfrmMain::WireToolbar()
         toolbar_->btnPrepareWebPages, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnPrepareWebPagesClick));
     connect(toolbar_->btnMakeMoney, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnMakeMoneyClick));
     connect(toolbar_->btnAbout, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnAboutClick));
+    connect(toolbar_->btnAllSites, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnAllSitesClick));
     connect(toolbar_->btnNews, &QToolButton::clicked, this, Guarded(this, &TfrmMain::btnNewsClick));
     connect(toolbar_->bsSkinSpeedButton1, &QToolButton::clicked, this, Guarded(this, &TfrmMain::btnUpdateClick));
     connect(toolbar_->bsSkinSpeedButton2, &QToolButton::clicked, this, Guarded(this, &TfrmMain::btnHelpClick));
@@ -389,6 +407,11 @@ void TfrmMain::btnAboutClick()
 {
     TfrmAbout window(BrandingInfo, this);
     ShowModal(window);
+}
+
+void TfrmMain::btnAllSitesClick()
+{
+    allSites_->Open();
 }
 
 void TfrmMain::imgBannerClick()

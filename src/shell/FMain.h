@@ -22,6 +22,7 @@
 class QDialog;
 class QStackedWidget;
 class QTimer;
+class TAllSitesCommand;
 class TBannerPanel;
 class TCancelKey;
 class TLinkPanel;
@@ -69,6 +70,8 @@ public:
     TWelcomePage* Welcome() { return welcome_; }
     // Watching the site, the notices and the tray icon.
     TWatching& Watching() { return *watching_; }
+    // Every site in one table.
+    TAllSitesCommand& AllSites() { return *allSites_; }
 
     // Handlers, by the control and event they belong to.
     void FormCreate();
@@ -79,6 +82,7 @@ public:
     void btnHelpClick();
     void btnMakeMoneyClick();
     void btnAboutClick();
+    void btnAllSitesClick();
     void btnUpdateClick();
     void btnNewsClick();
     // A click on the balloon that tells of a new item: the News window, on the newest item.
@@ -145,6 +149,7 @@ private:
     std::unique_ptr<TUpdateCheck> updates_;
     std::unique_ptr<TStartupChecks> startupChecks_;
     std::unique_ptr<TWatching> watching_;
+    std::unique_ptr<TAllSitesCommand> allSites_;
     bool shown_ = false;
     MainWindowState keptState_; // as read at start, then as last saved
     bool commandsEnabled_ = true;
