@@ -121,7 +121,7 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
     allSites_ = std::make_unique<TAllSitesCommand>(AllSitesCommandContext{.owner = *this,
         .sites = [this] {
             return std::vector<allsites::SiteEntry>{
-                {watch::SiteNameOf(ServerSettings.siteUrl), {ServerSettings.siteUrl, ServerSettings.key}}};
+                {watch::SiteNameOf(ServerSettings.siteUrl), CounterSiteOf(ServerSettings)}};
         },
         .alertWords = [this](int) { return allsites::AlertWords(watching_->Watcher().State(kSettingsFileName)); },
         .openSite = [this](int) { BringToFront(); },

@@ -1,5 +1,8 @@
 // The main window around its requests: what it holds back while one runs, what closing it does
 // to one, and the first load of the page list after start.
+#include "allsites/AllSitesModel.h"
+#include "allsites/FAllSites.h"
+#include "shell/AllSitesCommand.h"
 #include "shell/FMain.h"
 #include "stats/StatisticsPanel.h"
 #include "support/AppContextBuilder.h"
@@ -11,6 +14,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -73,8 +77,9 @@ TEST_F(WindowRequests, EveryCommandThatCouldStartARequestIsHeldBackWhileOneRuns)
     });
     EXPECT_TRUE(statistics.RefreshPages());
     // Opening a window, a page or the browser starts no request; Cancel ends the one that runs.
-    EXPECT_EQ(
-        enabledMeanwhile, (std::vector<std::string>{"btnMakeMoney", "btnAbout", "bsSkinSpeedButton2", "btnCancel"}));
+    // All Sites asks the counters with clients of its own, never the window's.
+    EXPECT_EQ(enabledMeanwhile,
+        (std::vector<std::string>{"btnMakeMoney", "btnAbout", "btnAllSites", "bsSkinSpeedButton2", "btnCancel"}));
     EXPECT_TRUE(listBusyMeanwhile);
     for (QWidget* command : std::initializer_list<QWidget*>{statistics.btnRevfreshSegments, statistics.cbxQueryType,
              statistics.bsSkinButton4, window->findChild<QPushButton*>("btnSimple"),
@@ -131,4 +136,28 @@ TEST_F(WindowRequests, CancelOrEscapeEndsTheRunningRequestAtOnce)
     }
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_TRUE(window->isVisible());
+}
+
+// All Sites opens the table on the site of hsettings.dat, also while a request of the window
+// runs, and asks its counter with a client of its own.
+TEST_F(WindowRequests, AllSitesListsTheSiteAndAsksItsCounter)
+{
+    server.Answer("/actions.php", [](const RecordedRequest& request) {
+        return ServerAnswer::Text(request.Field("action") == "8" ? "BADREQUEST" : kTwoPages)
+            .After(std::chrono::milliseconds(request.Field("action") == "8" ? 0 : 500));
+    });
+    auto window = Open();
+    window->Timer1->stop();
+    window->show();
+    QTimer::singleShot(100, [&] { window->findChild<QPushButton*>("btnAllSites")->click(); });
+    EXPECT_TRUE(window->Statistics().RefreshPages());
+    allsites::TfrmAllSites* frmAllSites = window->AllSites().Window();
+    ASSERT_NE(frmAllSites, nullptr);
+    EXPECT_TRUE(frmAllSites->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frmAllSites->Query().Running(); }, 10000));
+    const QAbstractItemModel& model = *frmAllSites->Table().model();
+    EXPECT_EQ(model.rowCount(), 2); // the site and the totals
+    EXPECT_EQ(model.index(0, static_cast<int>(allsites::Column::Site)).data().toString(), "127.0.0.1:" + QString::number(server.Port()));
+    EXPECT_EQ(model.index(0, static_cast<int>(allsites::Column::State)).data().toString(), "Not supported");
+    EXPECT_EQ(model.index(0, static_cast<int>(allsites::Column::Alert)).data().toString(), "Not watched");
 }
