@@ -81,8 +81,11 @@ function use_write_ahead_log(PDO $pdo): void
 function with_counter_tables(PDO $pdo, callable $work): mixed
 {
     return \Tallywick\with_tables($pdo, static function (PDO $pdo): array {
-        $statements = schema($pdo);
+        foreach (schema($pdo) as $statement) {
+            $pdo->exec($statement);
+        }
+        upgrade_tables($pdo);
         use_write_ahead_log($pdo);
-        return $statements;
+        return [];
     }, $work);
 }

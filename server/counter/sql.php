@@ -52,6 +52,29 @@ function schema(PDO $pdo): array
                 kind TEXT NOT NULL,
                 hits INTEGER NOT NULL DEFAULT 0,
                 PRIMARY KEY (hour, kind)) WITHOUT ROWID',
+            // Edge hours of a period are summed over every page: found by their hour.
+            'CREATE INDEX IF NOT EXISTS tallywick_page_hours_hour ON tallywick_page_hours (hour)',
+            'CREATE TABLE IF NOT EXISTS tallywick_page_days (
+                day INTEGER NOT NULL,
+                page INTEGER NOT NULL,
+                hits INTEGER NOT NULL DEFAULT 0,
+                referred INTEGER NOT NULL DEFAULT 0,
+                PRIMARY KEY (day, page)) WITHOUT ROWID',
+            'CREATE INDEX IF NOT EXISTS tallywick_page_days_page ON tallywick_page_days (page)',
+            'CREATE TABLE IF NOT EXISTS tallywick_page_months (
+                month INTEGER NOT NULL,
+                page INTEGER NOT NULL,
+                hits INTEGER NOT NULL DEFAULT 0,
+                referred INTEGER NOT NULL DEFAULT 0,
+                PRIMARY KEY (month, page)) WITHOUT ROWID',
+            'CREATE INDEX IF NOT EXISTS tallywick_page_months_page ON tallywick_page_months (page)',
+            'CREATE TABLE IF NOT EXISTS tallywick_referer_days (
+                day INTEGER NOT NULL,
+                referer INTEGER NOT NULL,
+                page INTEGER NOT NULL,
+                hits INTEGER NOT NULL DEFAULT 0,
+                PRIMARY KEY (day, referer)) WITHOUT ROWID',
+            'CREATE INDEX IF NOT EXISTS tallywick_referer_days_page ON tallywick_referer_days (page, day)',
         ];
     }
     return [
@@ -80,7 +103,8 @@ function schema(PDO $pdo): array
             page INT UNSIGNED NOT NULL,
             hour INT UNSIGNED NOT NULL,
             hits INT UNSIGNED NOT NULL DEFAULT 0,
-            PRIMARY KEY (page, hour))',
+            PRIMARY KEY (page, hour),
+            KEY hour (hour))',
         'CREATE TABLE IF NOT EXISTS tallywick_batches (
             id BINARY(20) NOT NULL PRIMARY KEY,
             written INT UNSIGNED NOT NULL)',
@@ -89,7 +113,76 @@ function schema(PDO $pdo): array
             kind VARBINARY(16) NOT NULL,
             hits INT UNSIGNED NOT NULL DEFAULT 0,
             PRIMARY KEY (hour, kind))',
+        'CREATE TABLE IF NOT EXISTS tallywick_page_days (
+            day INT UNSIGNED NOT NULL,
+            page INT UNSIGNED NOT NULL,
+            hits INT UNSIGNED NOT NULL DEFAULT 0,
+            referred INT UNSIGNED NOT NULL DEFAULT 0,
+            PRIMARY KEY (day, page),
+            KEY page (page))',
+        'CREATE TABLE IF NOT EXISTS tallywick_page_months (
+            month INT UNSIGNED NOT NULL,
+            page INT UNSIGNED NOT NULL,
+            hits INT UNSIGNED NOT NULL DEFAULT 0,
+            referred INT UNSIGNED NOT NULL DEFAULT 0,
+            PRIMARY KEY (month, page),
+            KEY page (page))',
+        'CREATE TABLE IF NOT EXISTS tallywick_referer_days (
+            day INT UNSIGNED NOT NULL,
+            referer INT UNSIGNED NOT NULL,
+            page INT UNSIGNED NOT NULL,
+            hits INT UNSIGNED NOT NULL DEFAULT 0,
+            PRIMARY KEY (day, referer),
+            KEY pageday (page, day))',
     ];
+}
+
+/**
+ * Brings the tables of an earlier version up to this one, after the missing tables were made:
+ * the hour key of the page hours (made with the table since), and the page days and months
+ * filled once from the page hours, so that periods from before the upgrade sum up exactly.
+ * Days and months are written with page hours and deleted with them: while page hours exist,
+ * empty days or months can only be new ones.
+ */
+function upgrade_tables(PDO $pdo): void
+{
+    if (!is_sqlite($pdo)) {
+        try {
+            $pdo->exec('ALTER TABLE tallywick_page_hours ADD KEY hour (hour)');
+        } catch (\PDOException $error) {
+            if (($error->errorInfo[1] ?? null) !== 1061) { // the key is there already
+                throw $error;
+            }
+        }
+    }
+    $pdo->exec(
+        'INSERT INTO tallywick_page_days (day, page, hits)
+         SELECT hour - hour % 86400, page, SUM(hits) FROM tallywick_page_hours
+         WHERE NOT EXISTS (SELECT 1 FROM tallywick_page_days) GROUP BY hour - hour % 86400, page'
+    );
+    $empty = $pdo->query('SELECT 1 FROM tallywick_page_months LIMIT 1')->fetchAll() === [];
+    $days = $pdo->query('SELECT MIN(day), MAX(day) FROM tallywick_page_days')->fetchAll(PDO::FETCH_NUM)[0];
+    if (!$empty || $days[0] === null) {
+        return;
+    }
+    $fill = $pdo->prepare(
+        'INSERT INTO tallywick_page_months (month, page, hits, referred)
+         SELECT ?, page, SUM(hits), SUM(referred) FROM tallywick_page_days WHERE day >= ? AND day < ? GROUP BY page'
+    );
+    for ($month = month_of((int)$days[0]); $month <= (int)$days[1]; $month = next_month($month)) {
+        $fill->execute([$month, $month, next_month($month)]);
+    }
+}
+
+/** The first second (UTC) of the calendar month that holds $time, and of the month after. */
+function month_of(int $time): int
+{
+    return gmmktime(0, 0, 0, (int)gmdate('n', $time), 1, (int)gmdate('Y', $time));
+}
+
+function next_month(int $month): int
+{
+    return gmmktime(0, 0, 0, (int)gmdate('n', $month) + 1, 1, (int)gmdate('Y', $month));
 }
 
 /**
