@@ -200,7 +200,8 @@ QVariant TAllSitesModel::TotalsData(Column column, int role) const
             + (change.isEmpty() ? QString() : QStringLiteral(" (") + change + QLatin1Char(')'));
     }
     switch (column) {
-    case Column::Site: return QStringLiteral("Total (%1 sites)").arg(SiteCount());
+    case Column::Site:
+        return SiteCount() == 1 ? QStringLiteral("Total (1 site)") : QStringLiteral("Total (%1 sites)").arg(SiteCount());
     case Column::State: {
         const auto working = std::count_if(rows_.begin(), rows_.end(), [](const Line& line) {
             return line.row.verdict.health == Health::Working;

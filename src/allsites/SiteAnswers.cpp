@@ -37,6 +37,9 @@ SiteVerdict VerdictOf(const SiteAnswers& answers, std::int64_t now)
     const counter::BucketsReply& reply = answers.buckets;
     switch (reply.outcome) {
     case counter::BucketsReply::Outcome::Failed:
+        // A server that answers with an error status is there: the counter is not, or broken.
+        if (reply.reply.failure.cause == net::FailureCause::Status)
+            return {Health::NotWorking, QStringLiteral("Not working"), Text(counter::FailureSentence(reply.reply.failure))};
         return {Health::NotReachable, QStringLiteral("Not reachable"), Text(counter::FailureSentence(reply.reply.failure))};
     case counter::BucketsReply::Outcome::Unreadable:
         return {Health::NotWorking, QStringLiteral("Not working"),

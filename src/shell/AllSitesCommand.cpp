@@ -19,6 +19,8 @@ void TAllSitesCommand::Open()
             if (context_.openSite)
                 context_.openSite(site);
         });
+        // Over the main window the first time; where the owner leaves it after that.
+        window_->move(context_.owner.geometry().center() - window_->rect().center());
     }
     const std::vector<allsites::SiteEntry> sites = context_.sites();
     siteCount_ = static_cast<int>(sites.size());

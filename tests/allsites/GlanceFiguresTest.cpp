@@ -177,6 +177,13 @@ SiteAnswers Answered(counter::BucketsReply::Outcome outcome, std::optional<std::
     return answers;
 }
 
+SiteAnswers NotFound()
+{
+    SiteAnswers answers = Answered(counter::BucketsReply::Outcome::Failed, std::nullopt);
+    answers.buckets.reply.failure = {net::FailureCause::Status, 404, 22, "404 Not Found", "http://example.com/counter/actions.php"};
+    return answers;
+}
+
 } // namespace
 
 TEST(Verdict, TheCountersStateInWords)
@@ -204,6 +211,7 @@ TEST(Verdict, TheCountersStateInWords)
     };
     const Case cases[] = {
         {"no connection", Answered(Outcome::Failed, std::nullopt), Health::NotReachable, "Not reachable", "example.com"},
+        {"an error status (a folder moved)", NotFound(), Health::NotWorking, "Not working", "404"},
         {"an older counter", Answered(Outcome::NotSupported, "BADREQUEST"), Health::NotSupported, "Not supported",
             "earlier version"},
         {"another key", Answered(Outcome::NotSupported, "WRONGKEY"), Health::Refusing, "Refusing", "another key"},
