@@ -74,6 +74,7 @@ Counters& TheCounters()
 void FillTheTable(benchmark::State& state)
 {
     Counters& counters = TheCounters();
+    std::int64_t hits = 0;
     for (auto _ : state) {
         allsites::TfrmAllSites window({.atOnce = static_cast<int>(state.range(0))});
         window.SetSites(counters.sites);
@@ -82,14 +83,19 @@ void FillTheTable(benchmark::State& state)
         while (window.Query().Running() && limit.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
         int working = 0;
-        for (const allsites::SiteRow& row : window.Query().Rows())
+        hits = 0;
+        for (const allsites::SiteRow& row : window.Query().Rows()) {
             working += row.verdict.health == allsites::Health::Working && row.figures ? 1 : 0;
+            hits += row.figures ? row.figures->last30Days.hits : 0;
+        }
         if (working != kSites) {
             state.SkipWithError(("only " + std::to_string(working) + " of the sites gave their figures").c_str());
             return;
         }
     }
     state.counters["sites"] = kSites;
+    // What the 50 rows add up to over 30 days, so a run against empty counters shows.
+    state.counters["hits_30_days"] = static_cast<double>(hits);
 }
 
 } // namespace
