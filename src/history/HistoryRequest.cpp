@@ -3,8 +3,8 @@
 #include "counter/CounterProtocol.h"
 #include "counter/CounterErrors.h"
 #include "counter/CounterRequests.h"
+#include "counter/CounterState.h"
 
-#include <charconv>
 
 std::string PageCodesField(const std::vector<HistoryPage>& pages)
 {
@@ -41,29 +41,10 @@ HistoryReply RequestHistory(
 
 std::optional<std::int64_t> ReadHistoryStart(std::string_view answer)
 {
-    // One record, `"v","v",...^OK`; its values hold no quote, comma or caret.
-    if (!answer.ends_with(counter::kEndMarker))
+    const std::optional<counter::CounterState> state = counter::ReadStateAnswer(answer);
+    if (!state || state->historyFrom <= 0 || state->historyFrom % kSecondsPerHour != 0)
         return std::nullopt;
-    std::string_view record = answer.substr(0, answer.size() - counter::kEndMarker.size());
-    record = record.substr(0, record.find(counter::kRecordSeparator));
-    std::size_t column = 0;
-    std::size_t from = 0;
-    while (column < counter::kStateHistoryFromColumn) {
-        from = record.find(counter::kValueSeparator, from);
-        if (from == std::string_view::npos)
-            return std::nullopt;
-        ++from;
-        ++column;
-    }
-    std::string_view value = record.substr(from, record.find(counter::kValueSeparator, from) - from);
-    if (value.size() < 2 || value.front() != '"' || value.back() != '"')
-        return std::nullopt;
-    value = value.substr(1, value.size() - 2);
-    std::int64_t hour = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), hour);
-    if (error != std::errc() || end != value.data() + value.size() || hour < 0 || hour % kSecondsPerHour != 0)
-        return std::nullopt;
-    return hour;
+    return state->historyFrom;
 }
 
 std::optional<std::int64_t> RequestHistoryStart(net::HttpClient& client, const counter::Site& site)

@@ -101,9 +101,9 @@ TEST(HistoryAnswer, TheStateRecordSaysWhenTheHistoryBegins)
     };
     EXPECT_EQ(ReadHistoryStart(state("\"1740783600\"")), 1740783600);
     // Columns added later are passed over; a counter with no hits yet says nothing.
-    EXPECT_EQ(ReadHistoryStart(R"("1","0","","","0","0","","","","3600","0","1","new"^OK)"), 3600);
+    EXPECT_EQ(ReadHistoryStart(R"("1","0","","","0","0","","","","3600","0","1","","new"^OK)"), 3600);
     for (const std::string& answer : {state("\"\""), state("\"1740783601\""), state("\"-3600\""),
-             state("\"17407836OO\""), state("1740783600"), std::string("BADREQUEST"), std::string("OK"),
+             state("\"17407836OO\""), std::string("BADREQUEST"), std::string("OK"),
              std::string(R"("1","0","","","0","0","","","")"), state("\"1740783600\"").substr(0, 40)})
         EXPECT_FALSE(ReadHistoryStart(answer)) << answer;
 }

@@ -80,7 +80,7 @@ protected:
     void OpenHistory(std::function<void(TfrmHistory&)> look, std::vector<HistoryPage> pages = {})
     {
         TfrmHistory window(std::move(pages),
-            {&http, {server.Url()}, &messageBox,
+            {&http, {server.Url(), {}}, &messageBox,
                 [this](QWidget*, const std::string&, const std::string& suggested) {
                     suggestedPath = suggested;
                     return savePath;

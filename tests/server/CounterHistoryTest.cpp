@@ -241,7 +241,7 @@ TEST_P(CounterHistory, RobotsAreKeptByKindAndAskedForOnTheirOwn)
         EXPECT_EQ(kinds(hour - 24 * 3600, hour + 3600),
             "\"search\",\"2\"^\"ai\",\"1\"^\"library\",\"1\"^\"monitor\",\"1\"^\"other\",\"1\"^\"preview\",\"1\"^OK");
         EXPECT_EQ(History("robots", hour, hour), (Hours{{hour, 7}}));
-        const RobotKindsReply read = RequestRobotKinds(TestHttpClient(), {stack->CounterUrl()}, {hour, hour});
+        const RobotKindsReply read = RequestRobotKinds(TestHttpClient(), {stack->CounterUrl(), {}}, {hour, hour});
         EXPECT_EQ(read.outcome, RobotKindsReply::Outcome::Kinds);
         EXPECT_EQ(read.kinds, (std::vector<RobotKind>{{"search", 2}, {"ai", 1}, {"library", 1}, {"monitor", 1},
                                   {"other", 1}, {"preview", 1}}));
