@@ -69,8 +69,8 @@ function referer_key(array $referer): string
 
 /**
  * Writes the sums of add_up_views inside the caller's transaction. Rows are taken in the
- * order every flusher and every delete takes them (pages, referers, page hours, site hours,
- * each sorted by key), so that two writers rarely wait on each other in a circle. With $hosts
+ * order every flusher and every delete takes them (pages, referers, referer days, page hours,
+ * page days and months, site hours, each sorted by key), so that two writers rarely wait on each other in a circle. With $hosts
  * (config.php's list of the site's hosts), a page not yet listed is made only for a view
  * whose host is one of them: a flood of made-up Host headers cannot plant pages.
  */
