@@ -1,6 +1,7 @@
 // The query against counters on loopback: a dead site holds no other, no more sites are asked
 // at once than allowed, and real counters' figures come through.
 #include "allsites/AllSitesQuery.h"
+#include "BucketsAnswer.h"
 #include "support/RecordingServer.h"
 
 #include <QElapsedTimer>
@@ -17,8 +18,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Answers action 8 as a counter does, one hit a bucket, after `delay`; counts the requests
-// being answered at the same time.
+// Answers action 8 as a counter does, a hit a day, after `delay`; counts the requests being
+// answered at the same time.
 struct FakeCounters {
     std::atomic<int> running{0};
     std::atomic<int> most{0};
@@ -34,19 +35,7 @@ struct FakeCounters {
             --running;
             if (request.Field("action") != "8")
                 return ServerAnswer::Text("BADREQUEST");
-            std::string answer;
-            const std::string bounds = request.Field("bounds");
-            std::size_t start = 0;
-            std::vector<std::string> values;
-            while (start <= bounds.size()) {
-                const std::size_t comma = std::min(bounds.find(',', start), bounds.size());
-                values.push_back(bounds.substr(start, comma - start));
-                start = comma + 1;
-            }
-            // A hit a day, at its midnight (UTC); none in the pieces of the days split.
-            for (std::size_t i = 0; i + 1 < values.size(); ++i)
-                answer += "\"" + values[i] + "\",\"" + (std::stoll(values[i]) % 86400 == 0 ? "1" : "0") + "\",\"0\"^";
-            return ServerAnswer::Text(answer + "OK");
+            return ServerAnswer::Text(BucketsAnswer(request.Field("bounds"), 1));
         };
     }
 };

@@ -2,6 +2,7 @@
 // double click on a site's row asks for that site, also after sorting; the totals row asks for
 // nothing.
 #include "allsites/AllSitesModel.h"
+#include "BucketsAnswer.h"
 #include "allsites/FAllSites.h"
 #include "support/RecordingServer.h"
 
@@ -23,12 +24,7 @@ RecordingServer::Responder Counter(int perDay)
     return [perDay](const RecordedRequest& request) {
         if (request.Field("action") != "8")
             return ServerAnswer::Text("BADREQUEST");
-        const QStringList bounds = QString::fromStdString(request.Field("bounds")).split(',');
-        std::string answer;
-        for (qsizetype i = 0; i + 1 < bounds.size(); ++i)
-            answer += "\"" + bounds[i].toStdString() + "\",\"" + (bounds[i].toLongLong() % 86400 == 0 ? std::to_string(perDay) : "0")
-                + "\",\"0\"^";
-        return ServerAnswer::Text(answer + "OK");
+        return ServerAnswer::Text(BucketsAnswer(request.Field("bounds"), perDay));
     };
 }
 
