@@ -87,8 +87,10 @@ void TAllSitesQuery::Work(unsigned generation, GlanceBounds glance, std::int64_t
         });
         if (cancelled_)
             return;
-        if (timedOut && answers.buckets.outcome == counter::BucketsReply::Outcome::Failed) {
-            net::RequestFailure& failure = answers.buckets.reply.failure;
+        if (timedOut) {
+            // The request given up was the last one made: the check, or the buckets after it.
+            net::RequestFailure& failure
+                = answers.check.answer ? answers.buckets.reply.failure : answers.check.failure;
             failure.cause = net::FailureCause::NoData;
             failure.limit = options_.requestLimit.count();
         }

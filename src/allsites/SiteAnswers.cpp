@@ -14,6 +14,32 @@ QString Text(const std::string& bytes)
     return QString::fromStdString(bytes);
 }
 
+// The check's answers with which the counter can still give its figures: it works, views wait
+// for the next write, or new views cannot be spooled (the ones stored can be read).
+bool CheckLetsOn(const net::Reply& check)
+{
+    return check.answer
+        && (*check.answer == counter::kOk || *check.answer == counter::kWaiting || *check.answer == counter::kCountFailed);
+}
+
+SiteVerdict FailedVerdict(const net::RequestFailure& failure)
+{
+    // A server that answers with an error status is there: the counter is not, or broken.
+    if (failure.cause == net::FailureCause::Status)
+        return {Health::NotWorking, QStringLiteral("Not working"), Text(counter::FailureSentence(failure))};
+    return {Health::NotReachable, QStringLiteral("Not reachable"), Text(counter::FailureSentence(failure))};
+}
+
+// An answer with an error word or none of the counter's: refused, failing, or no counter there.
+SiteVerdict AnswerVerdict(const std::string& siteUrl, const std::string& answer)
+{
+    if (counter::IsRefusal(answer))
+        return {Health::Refusing, QStringLiteral("Refusing"), Text(counter::CounterErrorText(answer))};
+    const std::string said = counter::CounterErrorText(answer);
+    return {Health::NotWorking, QStringLiteral("Not working"),
+        Text(said.empty() ? counter::FailureSentence(counter::AnswerFailure(siteUrl, answer)) : said)};
+}
+
 } // namespace
 
 SiteAnswers AskSite(net::HttpClient& client, const counter::Site& site, const GlanceBounds& glance,
@@ -21,6 +47,11 @@ SiteAnswers AskSite(net::HttpClient& client, const counter::Site& site, const Gl
 {
     SiteAnswers answers;
     answers.siteUrl = site.url;
+    if (beforeEachRequest)
+        beforeEachRequest();
+    answers.check = counter::PostActionAnswer(client, site, counter::Action::Check);
+    if (!CheckLetsOn(answers.check))
+        return answers;
     if (beforeEachRequest)
         beforeEachRequest();
     answers.buckets = counter::RequestSiteBuckets(client, site, glance.bounds);
@@ -34,30 +65,26 @@ SiteAnswers AskSite(net::HttpClient& client, const counter::Site& site, const Gl
 
 SiteVerdict VerdictOf(const SiteAnswers& answers, std::int64_t now)
 {
+    if (!answers.check.answer)
+        return FailedVerdict(answers.check.failure);
+    if (!CheckLetsOn(answers.check))
+        return AnswerVerdict(answers.siteUrl, *answers.check.answer);
     const counter::BucketsReply& reply = answers.buckets;
     switch (reply.outcome) {
-    case counter::BucketsReply::Outcome::Failed:
-        // A server that answers with an error status is there: the counter is not, or broken.
-        if (reply.reply.failure.cause == net::FailureCause::Status)
-            return {Health::NotWorking, QStringLiteral("Not working"), Text(counter::FailureSentence(reply.reply.failure))};
-        return {Health::NotReachable, QStringLiteral("Not reachable"), Text(counter::FailureSentence(reply.reply.failure))};
+    case counter::BucketsReply::Outcome::Failed: return FailedVerdict(reply.reply.failure);
     case counter::BucketsReply::Outcome::Unreadable:
         return {Health::NotWorking, QStringLiteral("Not working"),
             Text(counter::FailureSentence(counter::AnswerFailure(answers.siteUrl, *reply.reply.answer)))};
-    case counter::BucketsReply::Outcome::NotSupported: {
-        const std::string& answer = *reply.reply.answer;
-        if (counter::IsRefusal(answer))
-            return {Health::Refusing, QStringLiteral("Refusing"), Text(counter::CounterErrorText(answer))};
-        if (answer == counter::kBadRequest)
+    case counter::BucketsReply::Outcome::NotSupported:
+        if (*reply.reply.answer == counter::kBadRequest)
             return {Health::NotSupported, QStringLiteral("Not supported"),
                 QStringLiteral("This counter is of an earlier version and gives no figures by day: upload the counter "
                                "scripts of this version.")};
-        const std::string said = counter::CounterErrorText(answer);
-        return {Health::NotWorking, QStringLiteral("Not working"),
-            Text(said.empty() ? counter::FailureSentence(counter::AnswerFailure(answers.siteUrl, answer)) : said)};
-    }
+        return AnswerVerdict(answers.siteUrl, *reply.reply.answer);
     case counter::BucketsReply::Outcome::Buckets: break;
     }
+    if (*answers.check.answer == counter::kCountFailed)
+        return {Health::LostViews, QStringLiteral("Lost views"), Text(counter::CounterErrorText(counter::kCountFailed))};
     if (answers.state) {
         const counter::CounterState& state = *answers.state;
         if (state.lostRun > 0 && state.lostLast >= now - kDaysShown * kSecondsPerDay)

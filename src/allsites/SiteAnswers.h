@@ -1,13 +1,16 @@
 #pragma once
 
-// What one site's counter tells the all-sites table: its buckets for the periods (action 8)
-// and, when those came, its state (action 6) for the first hour of its history and for views
-// it lost or holds back; and the state of the counter in a word or two.
+// What one site's counter tells the all-sites table: the check (action 1), which also writes
+// the views waiting in its spool so the figures are up to date and says when views cannot be
+// stored; its buckets for the periods (action 8); and its state (action 6) for the first hour
+// of its history and the views it lost or holds back. From them, the state of the counter in
+// a word or two.
 
 #include "allsites/GlanceFigures.h"
 #include "counter/CounterState.h"
 #include "counter/SiteBuckets.h"
 #include "net/HttpClient.h"
+#include "net/Requests.h"
 
 #include <QString>
 
@@ -20,7 +23,8 @@ namespace allsites {
 
 struct SiteAnswers {
     std::string siteUrl; // as asked
-    counter::BucketsReply buckets;
+    net::Reply check;
+    counter::BucketsReply buckets; // asked when the check says the counter works
     std::optional<counter::CounterState> state; // asked only when the buckets came
 };
 
@@ -32,7 +36,7 @@ SiteAnswers AskSite(net::HttpClient& client, const counter::Site& site, const Gl
 enum class Health {
     Asking, // no answer yet
     Working,
-    LostViews, // it lost views in the last kDaysShown days
+    LostViews, // it lost views in the last kDaysShown days, or cannot store new ones
     ViewsWaiting, // views wait in its spool because the database fails
     Refusing, // its key gate refuses this program's requests
     NotReachable, // no answer at all: down, wrong address, no network

@@ -33,6 +33,8 @@ struct FakeCounters {
             }
             std::this_thread::sleep_for(delay);
             --running;
+            if (request.Field("action") == "1")
+                return ServerAnswer::Text("OK");
             if (request.Field("action") != "8")
                 return ServerAnswer::Text("BADREQUEST");
             return ServerAnswer::Text(BucketsAnswer(request.Field("bounds"), 1));
@@ -94,8 +96,8 @@ TEST(AllSitesQuery, AsksNoMoreSitesAtOnceThanAllowed)
     query.Start(sites);
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 1; }, 20000));
     EXPECT_EQ(counters.most, 3);
-    // Each site asked action 8 and, with its buckets in, action 6.
-    EXPECT_EQ(server.RequestCount(), 20u);
+    // Each site was checked, asked for its buckets and, with those in, for its state.
+    EXPECT_EQ(server.RequestCount(), 30u);
 }
 
 // Closing the window while a site does not answer ends at once, and a second start forgets

@@ -22,6 +22,8 @@ namespace {
 RecordingServer::Responder Counter(int perDay)
 {
     return [perDay](const RecordedRequest& request) {
+        if (request.Field("action") == "1")
+            return ServerAnswer::Text("OK");
         if (request.Field("action") != "8")
             return ServerAnswer::Text("BADREQUEST");
         return ServerAnswer::Text(BucketsAnswer(request.Field("bounds"), perDay));
@@ -35,7 +37,10 @@ TEST(AllSitesWindow, FillsAsTheCountersAnswerAndOpensTheSiteOfARow)
     RecordingServer server;
     server.Answer("/small/actions.php", Counter(5));
     server.Answer("/big/actions.php", Counter(500));
-    server.Answer("/old/actions.php", ServerAnswer::Text("BADREQUEST"));
+    // A counter of an earlier version: its check works, action 8 it does not know.
+    server.Answer("/old/actions.php", [](const RecordedRequest& request) {
+        return ServerAnswer::Text(request.Field("action") == "1" ? "OK" : "BADREQUEST");
+    });
     TfrmAllSites window({.zone = QTimeZone::utc()});
     window.SetSites({{"small.example", {server.Url("/small"), ""}}, {"big.example", {server.Url("/big"), ""}},
         {"old.example", {server.Url("/old"), ""}}});

@@ -169,6 +169,7 @@ SiteAnswers Answered(counter::BucketsReply::Outcome outcome, std::optional<std::
 {
     SiteAnswers answers;
     answers.siteUrl = "http://example.com/counter";
+    answers.check.answer = "OK";
     answers.buckets.outcome = outcome;
     answers.buckets.reply.answer = std::move(answer);
     if (!answers.buckets.reply.answer)
@@ -180,7 +181,17 @@ SiteAnswers Answered(counter::BucketsReply::Outcome outcome, std::optional<std::
 SiteAnswers NotFound()
 {
     SiteAnswers answers = Answered(counter::BucketsReply::Outcome::Failed, std::nullopt);
-    answers.buckets.reply.failure = {net::FailureCause::Status, 404, 22, "404 Not Found", "http://example.com/counter/actions.php"};
+    answers.check = {std::nullopt, {net::FailureCause::Status, 404, 22, "404 Not Found", "http://example.com/counter/actions.php"}};
+    return answers;
+}
+
+// What the check answered; the buckets asked after it, when it lets on, came.
+SiteAnswers Checked(std::optional<std::string> check)
+{
+    SiteAnswers answers = Answered(counter::BucketsReply::Outcome::Buckets, "OK");
+    answers.check.answer = std::move(check);
+    if (!answers.check.answer)
+        answers.check.failure = {net::FailureCause::NoData, 0, 28, "timed out", "http://example.com/counter/actions.php", 10000};
     return answers;
 }
 
@@ -210,7 +221,15 @@ TEST(Verdict, TheCountersStateInWords)
         const char* detailHolds;
     };
     const Case cases[] = {
-        {"no connection", Answered(Outcome::Failed, std::nullopt), Health::NotReachable, "Not reachable", "example.com"},
+        {"no answer to the check", Checked(std::nullopt), Health::NotReachable, "Not reachable", "10 s"},
+        {"the check refused", Checked("WRONGKEY"), Health::Refusing, "Refusing", "another key"},
+        {"the check finds no database", Checked("DBFAIL"), Health::NotWorking, "Not working", "database"},
+        {"no counter answers the check", Checked("<html>Welcome</html>"), Health::NotWorking, "Not working",
+            "example.com"},
+        {"views cannot be spooled", Checked("COUNTFAIL"), Health::LostViews, "Lost views", "spool"},
+        {"views wait for the next write", Checked("WAITING"), Health::Working, "Working", ""},
+        {"no connection for the buckets", Answered(Outcome::Failed, std::nullopt), Health::NotReachable, "Not reachable",
+            "example.com"},
         {"an error status (a folder moved)", NotFound(), Health::NotWorking, "Not working", "404"},
         {"an older counter", Answered(Outcome::NotSupported, "BADREQUEST"), Health::NotSupported, "Not supported",
             "earlier version"},

@@ -143,8 +143,10 @@ TEST_F(WindowRequests, CancelOrEscapeEndsTheRunningRequestAtOnce)
 TEST_F(WindowRequests, AllSitesListsTheSiteAndAsksItsCounter)
 {
     server.Answer("/actions.php", [](const RecordedRequest& request) {
-        return ServerAnswer::Text(request.Field("action") == "8" ? "BADREQUEST" : kTwoPages)
-            .After(std::chrono::milliseconds(request.Field("action") == "8" ? 0 : 500));
+        const std::string action = request.Field("action");
+        if (action == "3")
+            return ServerAnswer::Text(kTwoPages).After(std::chrono::milliseconds(500));
+        return ServerAnswer::Text(action == "1" ? "OK" : "BADREQUEST");
     });
     auto window = Open();
     window->Timer1->stop();
