@@ -295,7 +295,7 @@ void FirstScreen(benchmark::State& state, Stack* stack, const net::Form& fields)
 
 // The requests of the first screen for the last 30 days and the last 12 months, as the
 // program makes them: the buckets of the period and of the one before in one request.
-std::vector<std::pair<std::string, net::Form>> FirstScreenRequests()
+std::vector<std::pair<std::string, net::Form>> FirstScreenRequests(const std::string& page)
 {
     const long hour = static_cast<long>(std::time(nullptr)) / 3600 * 3600;
     const long tomorrow = hour - hour % 86400 + 86400;
@@ -322,7 +322,7 @@ std::vector<std::pair<std::string, net::Form>> FirstScreenRequests()
         {"PeriodReferers/site/alltime/bydomain",
             {{"action", "10"}, {"querytype", "1"}, {"reftype", "1"}, {"pagecod", "all"}}},
         {"PeriodReferers/page/30days",
-            {{"action", "10"}, {"querytype", "0"}, {"reftype", "1"}, {"pagecod", "1"}, {"fromhour", from30},
+            {{"action", "10"}, {"querytype", "0"}, {"reftype", "1"}, {"pagecod", page}, {"fromhour", from30},
                 {"tohour", to}}},
     };
 }
@@ -874,6 +874,7 @@ int main(int argc, char** argv)
                         {output, "", {}})
                     != 0)
                     throw std::runtime_error("filling " + name + " failed: " + serverkit::ReadLog(output));
+                std::ifstream(output) >> firstScreens.back()->popularPage;
                 std::cerr << serverkit::ReadLog(output);
             }
         } else if (throughputOnly) {
@@ -903,7 +904,7 @@ int main(int argc, char** argv)
         return 1;
     }
     for (const auto& stack : firstScreens)
-        for (const auto& [name, fields] : FirstScreenRequests())
+        for (const auto& [name, fields] : FirstScreenRequests(stack->popularPage))
             benchmark::RegisterBenchmark(
                 ("FirstScreen/" + name + "/" + stack->name).c_str(), FirstScreen, stack.get(), fields)
                 ->Unit(benchmark::kMillisecond);

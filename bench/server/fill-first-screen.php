@@ -4,7 +4,8 @@
 // 10,000 pages; a year of the site's hours; in each hour 200 pages with a page hour (some
 // pages far more often than others), their page days and months beside them; 100,000 referer records
 // (10 a page, 5,000 domains) and a million referer days over the year, added to the
-// referred views of their page days. Prints the number of rows of each table.
+// referred views of their page days. Prints the code of the first page, then the number of
+// rows of each table.
 
 declare(strict_types=1);
 
@@ -140,6 +141,7 @@ foreach ($refererHits as $referer => $hits) {
     $addHits->execute([$hits, $referer]);
 }
 $pdo->commit();
+echo $first, "\n";
 foreach ($counts as $table => $rows) {
     echo $table, ' ', $rows, "\n";
 }

@@ -312,17 +312,6 @@ function site_buckets(PDO $pdo, array $bounds): string
     });
 }
 
-/** The UTC day that holds this second, and the first day that begins at or after it. */
-function day_of(int $time): int
-{
-    return $time - $time % 86400;
-}
-
-function day_from(int $time): int
-{
-    return day_of($time + 86399);
-}
-
 /**
  * Adds each page's hits of the hours from $from up to (not with) $end to $sums: page => hits.
  * The hours of a day or two at most: whole days come from the page days.

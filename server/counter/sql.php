@@ -138,54 +138,6 @@ function schema(PDO $pdo): array
 }
 
 /**
- * Brings the tables of an earlier version up to this one, after the missing tables were made:
- * the hour key of the page hours (made with the table since), and the page days and months
- * filled once from the page hours, so that periods from before the upgrade sum up exactly.
- * Days and months are written with page hours and deleted with them: while page hours exist,
- * empty days or months can only be new ones.
- */
-function upgrade_tables(PDO $pdo): void
-{
-    if (!is_sqlite($pdo)) {
-        try {
-            $pdo->exec('ALTER TABLE tallywick_page_hours ADD KEY hour (hour)');
-        } catch (\PDOException $error) {
-            if (($error->errorInfo[1] ?? null) !== 1061) { // the key is there already
-                throw $error;
-            }
-        }
-    }
-    $pdo->exec(
-        'INSERT INTO tallywick_page_days (day, page, hits)
-         SELECT hour - hour % 86400, page, SUM(hits) FROM tallywick_page_hours
-         WHERE NOT EXISTS (SELECT 1 FROM tallywick_page_days) GROUP BY hour - hour % 86400, page'
-    );
-    $empty = $pdo->query('SELECT 1 FROM tallywick_page_months LIMIT 1')->fetchAll() === [];
-    $days = $pdo->query('SELECT MIN(day), MAX(day) FROM tallywick_page_days')->fetchAll(PDO::FETCH_NUM)[0];
-    if (!$empty || $days[0] === null) {
-        return;
-    }
-    $fill = $pdo->prepare(
-        'INSERT INTO tallywick_page_months (month, page, hits, referred)
-         SELECT ?, page, SUM(hits), SUM(referred) FROM tallywick_page_days WHERE day >= ? AND day < ? GROUP BY page'
-    );
-    for ($month = month_of((int)$days[0]); $month <= (int)$days[1]; $month = next_month($month)) {
-        $fill->execute([$month, $month, next_month($month)]);
-    }
-}
-
-/** The first second (UTC) of the calendar month that holds $time, and of the month after. */
-function month_of(int $time): int
-{
-    return gmmktime(0, 0, 0, (int)gmdate('n', $time), 1, (int)gmdate('Y', $time));
-}
-
-function next_month(int $month): int
-{
-    return gmmktime(0, 0, 0, (int)gmdate('n', $month) + 1, 1, (int)gmdate('Y', $month));
-}
-
-/**
  * An INSERT of $rows rows of $columns into $table that, for a row whose $key is there
  * already, adds the new values of the $added columns to it instead.
  */

@@ -5,6 +5,9 @@
 
 #include "server/CounterFixture.h"
 
+#include "counter/CounterState.h"
+#include "counter/SiteBuckets.h"
+
 #include <sstream>
 
 namespace {
@@ -125,6 +128,11 @@ TEST_P(CounterPeriod, ViewsOfThisHourAnswerEveryQuestion)
         EXPECT_EQ(Buckets({hour - 1800, hour + 1, hour + 7200}),
             "\"" + Text(hour - 1800) + "\",\"10\",\"2\"^\"" + Text(hour + 1) + "\",\"0\",\"0\"^OK");
         EXPECT_EQ(Buckets({hour + 1, hour + 2}), "\"" + Text(hour + 1) + "\",\"0\",\"0\"^OK");
+        // As the program reads them.
+        const counter::BucketsReply read = counter::RequestSiteBuckets(
+            TestHttpClient(), {stack->CounterUrl(), {}}, {hour - kDay, hour, hour + kHour});
+        EXPECT_EQ(read.outcome, counter::BucketsReply::Outcome::Buckets);
+        EXPECT_EQ(read.buckets, (std::vector<counter::Bucket>{{hour - kDay, 0, 0}, {hour, 10, 2}}));
 
         using Pages = std::map<std::string, PeriodPage>;
         EXPECT_EQ(PeriodPages(hour, hour), (Pages{{index, {5, 5, 5}}, {contact, {4, 4, 3}}, {products, {1, 1, 1}}}));
@@ -167,6 +175,10 @@ TEST_P(CounterPeriod, ViewsOfThisHourAnswerEveryQuestion)
         EXPECT_EQ(PeriodReferers("987654", 1, 1, hour, hour), "OK");
 
         EXPECT_EQ(State()["referersfrom"], Text(today));
+        const std::optional<counter::CounterState> state
+            = counter::RequestCounterState(TestHttpClient(), {stack->CounterUrl(), {}});
+        ASSERT_TRUE(state);
+        EXPECT_EQ(state->referersFrom, today);
         return;
     }
     GTEST_SKIP() << "the hour turned twice during the views";
@@ -210,6 +222,12 @@ TEST_P(CounterPeriod, AnUpgradedCounterAnswersPeriodsOfItsHoursExactly)
     stack->ExecuteCounterSql(sql);
     if (CurrentHour() != now)
         GTEST_SKIP() << "the hour turned";
+
+    // Referers all-time as before; by day only from now on.
+    EXPECT_EQ(State()["referersfrom"], "");
+    EXPECT_EQ(PeriodReferers("all", 0, 1, d, now), "OK");
+    EXPECT_EQ(PeriodReferers("all", 0, 1),
+        "\"" + RefererCodes(index, 1).at("google.com before") + "\",\"google.com\",\"before\",\"1\",\"1\"^OK");
 
     struct Case {
         const char* name;
