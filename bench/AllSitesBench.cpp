@@ -1,6 +1,7 @@
 // The all-sites window filled from 50 counters of 1,000 pages each, every one with 61 days of
 // hours, on loopback: one php -S serves the 50 counter folders, each with its SQLite file.
-// Each round opens a fresh window, lists the 50 sites and waits until every row is in.
+// Each round opens a fresh window, lists the 50 sites and waits until every row is in; then
+// the same beside a site that never answers.
 #include "allsites/FAllSites.h"
 #include "servers/CounterSite.h"
 #include "servers/ServerProcesses.h"
@@ -16,6 +17,11 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -98,6 +104,55 @@ void FillTheTable(benchmark::State& state)
     state.counters["hits_30_days"] = static_cast<double>(hits);
 }
 
+// A port that takes connections and never answers them, as a hung server does.
+class SilentPort {
+public:
+    SilentPort()
+    {
+        socket_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (socket_ < 0 || bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(socket_, 64) != 0
+            || getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            throw std::runtime_error("no silent port");
+        port_ = ntohs(address.sin_port);
+    }
+    ~SilentPort() { close(socket_); }
+    int Port() const { return port_; }
+
+private:
+    int socket_ = -1;
+    int port_ = 0;
+};
+
+// The same 50 sites behind one that never answers, listed first: the time until the 50 rows
+// are in, while the dead one still waits for its 10 seconds.
+void FillTheTableBesideADeadSite(benchmark::State& state)
+{
+    Counters& counters = TheCounters();
+    SilentPort dead;
+    std::vector<allsites::SiteEntry> sites{{"dead.example", {"http://127.0.0.1:" + std::to_string(dead.Port()) + "/counter", ""}}};
+    sites.insert(sites.end(), counters.sites.begin(), counters.sites.end());
+    for (auto _ : state) {
+        allsites::TfrmAllSites window({.atOnce = 4});
+        int answered = 0;
+        QObject::connect(&window.Query(), &allsites::TAllSitesQuery::RowAnswered, [&](int site) { answered += site > 0; });
+        window.SetSites(sites);
+        QElapsedTimer limit;
+        limit.start();
+        while (answered < kSites && limit.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        if (answered < kSites || !window.Query().Running()) {
+            state.SkipWithError("the live sites waited for the dead one");
+            return;
+        }
+    }
+    state.counters["sites"] = kSites;
+}
+
 } // namespace
 
+BENCHMARK(FillTheTableBesideADeadSite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(FillTheTable)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
