@@ -22,10 +22,7 @@ void TAllSitesCommand::Open()
         // Over the main window the first time; where the owner leaves it after that.
         window_->move(context_.owner.geometry().center() - window_->rect().center());
     }
-    const std::vector<allsites::SiteEntry> sites = context_.sites();
-    siteCount_ = static_cast<int>(sites.size());
-    window_->SetSites(sites);
-    AlertsChanged();
+    ListSites();
     window_->show();
     window_->raise();
     window_->activateWindow();
@@ -37,4 +34,18 @@ void TAllSitesCommand::AlertsChanged()
         return;
     for (int site = 0; site < siteCount_; ++site)
         window_->SetAlert(site, context_.alertWords(site));
+}
+
+void TAllSitesCommand::SitesChanged()
+{
+    if (window_ && window_->isVisible())
+        ListSites();
+}
+
+void TAllSitesCommand::ListSites()
+{
+    const std::vector<allsites::SiteEntry> sites = context_.sites();
+    siteCount_ = static_cast<int>(sites.size());
+    window_->SetSites(sites);
+    AlertsChanged();
 }

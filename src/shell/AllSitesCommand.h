@@ -37,10 +37,14 @@ public:
     void Open();
     // A watch check ended: the alert words of every site as the watcher knows them now.
     void AlertsChanged();
+    // A site was added, renamed or removed: an open window lists the sites anew and asks again.
+    void SitesChanged();
     // Null until first opened.
     allsites::TfrmAllSites* Window() const { return window_.get(); }
 
 private:
+    void ListSites();
+
     AllSitesCommandContext context_;
     std::unique_ptr<allsites::TfrmAllSites> window_;
     int siteCount_ = 0;

@@ -4,6 +4,7 @@
 #include "allsites/FAllSites.h"
 #include "shell/AllSitesCommand.h"
 #include "shell/FMain.h"
+#include "site/SiteStore.h"
 #include "stats/StatisticsPanel.h"
 #include "support/AppContextBuilder.h"
 #include "support/MessageRecorder.h"
@@ -138,9 +139,9 @@ TEST_F(WindowRequests, CancelOrEscapeEndsTheRunningRequestAtOnce)
     EXPECT_TRUE(window->isVisible());
 }
 
-// All Sites opens the table on the site of hsettings.dat, also while a request of the window
-// runs, and asks its counter with a client of its own.
-TEST_F(WindowRequests, AllSitesListsTheSiteAndAsksItsCounter)
+// All Sites opens the table on every site of the store, also while a request of the window
+// runs, asking the counters with a client of its own; Enter on a row shows that site.
+TEST_F(WindowRequests, AllSitesListsEverySiteAndOpensTheOneChosen)
 {
     server.Answer("/actions.php", [](const RecordedRequest& request) {
         const std::string action = request.Field("action");
@@ -148,6 +149,7 @@ TEST_F(WindowRequests, AllSitesListsTheSiteAndAsksItsCounter)
             return ServerAnswer::Text(kTwoPages).After(std::chrono::milliseconds(500));
         return ServerAnswer::Text(action == "1" ? "OK" : "BADREQUEST");
     });
+    ASSERT_EQ(SiteStore(folder.Path().string()).Add("Shop", {server.Url() + "/shop"}), "");
     auto window = Open();
     window->Timer1->stop();
     window->show();
@@ -157,9 +159,18 @@ TEST_F(WindowRequests, AllSitesListsTheSiteAndAsksItsCounter)
     ASSERT_NE(frmAllSites, nullptr);
     EXPECT_TRUE(frmAllSites->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !frmAllSites->Query().Running(); }, 10000));
-    const QAbstractItemModel& model = *frmAllSites->Table().model();
-    EXPECT_EQ(model.rowCount(), 2); // the site and the totals
-    EXPECT_EQ(model.index(0, static_cast<int>(allsites::Column::Site)).data().toString(), "127.0.0.1:" + QString::number(server.Port()));
-    EXPECT_EQ(model.index(0, static_cast<int>(allsites::Column::State)).data().toString(), "Not supported");
-    EXPECT_EQ(model.index(0, static_cast<int>(allsites::Column::Alert)).data().toString(), "Not watched");
+    QTableView& table = frmAllSites->Table();
+    const QAbstractItemModel& model = *table.model();
+    auto cell = [&](int row, allsites::Column column) {
+        return model.index(row, static_cast<int>(column)).data().toString();
+    };
+    ASSERT_EQ(model.rowCount(), 3); // the two sites and the totals
+    EXPECT_EQ(cell(0, allsites::Column::Site), "127.0.0.1:" + QString::number(server.Port()));
+    EXPECT_EQ(cell(1, allsites::Column::Site), "Shop");
+    EXPECT_EQ(cell(0, allsites::Column::State), "Not supported");
+    EXPECT_EQ(cell(1, allsites::Column::Alert), "Normal"); // the watcher knows the site by its id
+
+    table.setCurrentIndex(model.index(1, 0));
+    QTest::keyClick(&table, Qt::Key_Return);
+    EXPECT_EQ(window->ChosenSite(), 1);
 }
