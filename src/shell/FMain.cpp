@@ -12,6 +12,8 @@
 #include "platform/Launcher.h"
 #include "shell/FAbout.h"
 #include "shell/MainToolbar.h"
+#include "shell/SiteChooser.h"
+#include "shell/WatchSettingsBox.h"
 #include "shell/UUtils.h"
 #include "shell/Watching.h"
 #include "shell/WelcomePage.h"
@@ -29,6 +31,7 @@
 #include "ui/WindowPlacement.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QLabel>
@@ -76,6 +79,7 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
         context_.quit = [] { QCoreApplication::quit(); };
     if (!context_.writeLastNewsId)
         context_.writeLastNewsId = [this](const std::string& id) { WriteLastNewsId(context_.programDirectory, id); };
+    sites_ = std::make_unique<SiteStore>(SettingsDirectory());
     BuildWindow();
 
     // The commands that run beside the panels, each given what it needs of the window.
@@ -103,7 +107,7 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
     watching_ = std::make_unique<TWatching>(WatchingContext{.http = IdHTTP1,
         .window = *this,
         .settingsDirectory = SettingsDirectory(),
-        .settings = [this]() -> const ::ServerSettings& { return ServerSettings; },
+        .sites = [this]() -> const std::vector<StoredSite>& { return Sites(); },
         .clock = context_.clock,
         .mayRequest = [this] { return commandsEnabled_ && !IdHTTP1.Busy() && !QApplication::activeModalWidget(); },
         .trayAvailable = context_.trayAvailable,
@@ -111,6 +115,11 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
         .applicationName = [this] { return BrandingInfo.ApplicationName.empty() ? std::string("Tallywick")
                                                                                 : BrandingInfo.ApplicationName; },
         .showWindow = [this] { BringToFront(); },
+        .openSite =
+            [this](const std::string& siteId) {
+                BringToFront();
+                ChooseSite(sites_->IndexOf(siteId));
+            },
         .quit = [this] { Quit(); },
         .watch = context_.watchSites});
     startupChecks_ = std::make_unique<TStartupChecks>(std::vector<TStartupChecks::Step>{
@@ -171,6 +180,8 @@ QWidget* TfrmMain::BuildMainPage()
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("stsMain"));
     toolbar_ = new TMainToolbar(page);
+    siteChooser_ = new TSiteChooser(toolbar_);
+    toolbar_->AddBeforePictureButtons(siteChooser_);
     banner_ = new TBannerPanel(page);
     banner_->OnImageClick = [this] { imgBannerClick(); };
     banner_->OnGifClick = [this] { gifBannerClick(); };
@@ -211,6 +222,7 @@ void TfrmMain::WireToolbar()
     connect(toolbar_->btnNews, &QToolButton::clicked, this, Guarded(this, &TfrmMain::btnNewsClick));
     connect(toolbar_->bsSkinSpeedButton1, &QToolButton::clicked, this, Guarded(this, &TfrmMain::btnUpdateClick));
     connect(toolbar_->bsSkinSpeedButton2, &QToolButton::clicked, this, Guarded(this, &TfrmMain::btnHelpClick));
+    siteChooser_->OnChoose = Guarded(this, &TfrmMain::ChooseSite);
 }
 
 void TfrmMain::FormCreate()
@@ -255,6 +267,16 @@ void TfrmMain::FormShow()
     CenterBannerViews();
     RestoreSplitter();
     watching_->ShowTrayIcon();
+    // Told once the window is there to be read over, never in a box before it.
+    if (!sites_->Problems().empty()) {
+        std::string problems;
+        for (const std::string& problem : sites_->Problems())
+            problems += (problems.empty() ? "" : "\n") + problem;
+        QTimer::singleShot(0, this, [this, problems] {
+            msgMain.Show(problems + "\nThe other sites are shown; mend or remove that file and start again to see it.",
+                MessageKind::Warning, MessageButtons::Ok);
+        });
+    }
 }
 
 void TfrmMain::RestoreWindowSize()
@@ -480,20 +502,69 @@ void TfrmMain::Timer1Timer()
 
 void TfrmMain::btnSimpleClick()
 {
+    const StoredSite site = Sites()[chosenSite_];
+    std::string addedId;
     // The window saves before it closes, so a file that cannot be written keeps it open.
     TfrmSettings window(ServerSettings,
         {.save = [this](const ::ServerSettings& settings) { return SaveServerSettings(settings); },
             .messages = &msgMain,
-            .http = &IdHTTP1},
+            .http = &IdHTTP1,
+            .siteName = site.name,
+            .unnamedSite = SiteDisplayName({.id = site.id, .name = {}, .settings = site.settings}),
+            .rename = [this, &site](const std::string& name) { return sites_->Rename(site.id, name); },
+            .add =
+                [this, &addedId](const ::ServerSettings& settings, const std::string& name) {
+                    return sites_->Add(name, settings, &addedId);
+                },
+            .remove = Sites().size() < 2 ? std::function<std::string()>()
+                                         : [this, &site] {
+                                               // The next site takes the first's place, and its mute with it.
+                                               const bool nextMuted = site.id == kFirstSiteId
+                                                   && watching_->SiteMuted(Sites()[1].id);
+                                               const std::string failure = sites_->Remove(site.id);
+                                               if (failure.empty() && site.id == kFirstSiteId)
+                                                   watching_->SetSiteMuted(kFirstSiteId, nextMuted);
+                                               return failure;
+                                           }},
         this);
-    if (ShowModal(window) == QDialog::Accepted)
-        watching_->SitesChanged();
+    auto* watchBox = new TWatchSettingsBox(watching_->Settings(), watching_->SiteMuted(site.id));
+    window.AddSection(watchBox);
+    // A new site starts unmuted, whatever the site the window opened on was.
+    if (window.btnAddSite)
+        connect(window.btnAddSite, &QPushButton::clicked, watchBox, [watchBox] { watchBox->chkMuteSite->setChecked(false); });
+    if (ShowModal(window) != QDialog::Accepted)
+        return;
+    if (window.SiteRemoved()) {
+        // The first place is taken by the next site; any other goes and the first is shown.
+        sites_->Choose(kFirstSiteId);
+        ShowSite(0, true);
+    } else if (window.AddingSite()) {
+        ShowSite(sites_->IndexOf(addedId), true);
+    } else {
+        ShowSiteNames();
+    }
+    watching_->SitesChanged();
+    // The mute shown was of a site that is gone.
+    SaveWatchSettings(*watchBox, window.SiteRemoved() ? std::string() : Sites()[chosenSite_].id);
+    emit SitesChanged();
+}
+
+void TfrmMain::SaveWatchSettings(const TWatchSettingsBox& box, const std::string& siteId)
+{
+    if (!siteId.empty())
+        watching_->SetSiteMuted(siteId, box.SiteMuted());
+    if (box.Values() == watching_->Settings())
+        return;
+    if (const std::string failure = watching_->ChangeSettings(box.Values()); !failure.empty())
+        msgMain.Show("The watch settings are in force until the program ends, but they were not kept: " + failure + ".",
+            MessageKind::Warning, MessageButtons::Ok);
 }
 
 void TfrmMain::LoadServerSettings()
 {
-    if (auto settings = LoadServerSettingsFile(SettingsDirectory()))
-        ServerSettings = *settings;
+    sites_->Load();
+    ShowSite(std::max(0, sites_->IndexOf(sites_->ChosenId())), false);
+    watching_->SitesChanged();
 }
 
 std::string TfrmMain::SaveServerSettings(const ::ServerSettings& settings)
@@ -503,7 +574,49 @@ std::string TfrmMain::SaveServerSettings(const ::ServerSettings& settings)
         std::error_code error;
         std::filesystem::create_directories(SettingsDirectory(), error);
     }
-    return SaveServerSettingsFiles(SettingsDirectory(), settings);
+    return sites_->Save(Sites()[chosenSite_].id, settings);
+}
+
+const std::vector<StoredSite>& TfrmMain::Sites() const
+{
+    return sites_->Sites();
+}
+
+void TfrmMain::ChooseSite(int index)
+{
+    if (index < 0 || index >= static_cast<int>(Sites().size()) || index == chosenSite_)
+        return;
+    if (IdHTTP1.Busy()) {
+        // The answer under way belongs to the site shown: the switch waits for it.
+        QTimer::singleShot(100, this, [this, index] { ChooseSite(index); });
+        return;
+    }
+    // A choice that cannot be kept only means the next start opens on the first site.
+    sites_->Choose(Sites()[index].id);
+    ShowSite(index, true);
+}
+
+void TfrmMain::ShowSite(int index, bool refresh)
+{
+    const bool other = index != chosenSite_ || ServerSettings != Sites()[index].settings;
+    chosenSite_ = index;
+    ServerSettings = Sites()[index].settings;
+    ShowSiteNames();
+    if (other) {
+        PageFiles.clear();
+        statistics_->ShowOtherSite();
+        if (refresh && commandsEnabled_ && !IdHTTP1.Busy())
+            statistics_->btnRevfreshSegmentsClick();
+    }
+    emit SiteChosen(index);
+}
+
+void TfrmMain::ShowSiteNames()
+{
+    std::vector<std::string> names;
+    for (const StoredSite& site : Sites())
+        names.push_back(SiteDisplayName(site));
+    siteChooser_->ShowSites(names, chosenSite_);
 }
 
 const std::string& TfrmMain::SettingsDirectory() const
@@ -520,6 +633,7 @@ void TfrmMain::SetCommandsEnabled(bool enabled)
 {
     commandsEnabled_ = enabled;
     toolbar_->SetCommandsEnabled(enabled);
+    siteChooser_->setEnabled(enabled);
     statistics_->SetCommandsEnabled(enabled);
 }
 

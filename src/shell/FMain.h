@@ -11,6 +11,7 @@
 #include "shell/AppVersion.h"
 #include "shell/WindowState.h"
 #include "site/ServerSettings.h"
+#include "site/SiteStore.h"
 #include "ui/MessageBox.h"
 
 #include <QWidget>
@@ -29,6 +30,7 @@ class TMainToolbar;
 class TMessageHint;
 class TNewsCommands;
 class TPagePreparation;
+class TSiteChooser;
 class TStartupChecks;
 class TStatisticsPanel;
 class TStatusBar;
@@ -47,6 +49,7 @@ public:
     ::BrandingInfo BrandingInfo;
     std::string WelcomeText, BannerUrl, BannerImageName, FirstLinkCaption, FirstLinkUrl, SecondLinkCaption,
         SecondLinkUrl, IconFileName;
+    // The chosen site's settings: every request, Prepare Web Pages and Settings use them.
     ::ServerSettings ServerSettings;
     std::vector<std::string> NewsList;
     std::vector<std::string> PageFiles;
@@ -67,8 +70,19 @@ public:
     TStatusBar& StatusBar() { return *statusBar_; }
     // The welcome page, when the window opened on one.
     TWelcomePage* Welcome() { return welcome_; }
-    // Watching the site, the notices and the tray icon.
+    // Watching the sites, the notices and the tray icon.
     TWatching& Watching() { return *watching_; }
+    // "Site:" and the combo box of the owner's sites, on the toolbar.
+    TSiteChooser& SiteChooser() { return *siteChooser_; }
+
+    // The owner's sites in the chooser's order; the first is the one in hsettings.dat.
+    const std::vector<StoredSite>& Sites() const;
+    // The index in Sites() of the site the window works on.
+    int ChosenSite() const { return chosenSite_; }
+    // Works on the site at this index from now on: the statistics (filled anew when no request
+    // runs), History, Prepare Web Pages, Settings; remembered for the next start. An index out
+    // of range changes nothing. While a request runs, the switch waits for its end.
+    void ChooseSite(int index);
 
     // Handlers, by the control and event they belong to.
     void FormCreate();
@@ -105,6 +119,12 @@ public:
     // Holds back every command that could start a request or a run, and gives them back.
     void SetCommandsEnabled(bool enabled);
 
+signals:
+    // A site was added, renamed, removed or its settings saved: Sites() holds the new list.
+    void SitesChanged();
+    // The window works on the site at this index now.
+    void SiteChosen(int index);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -124,6 +144,13 @@ private:
     void SaveWindowState();
     int ShowModal(QDialog& dialog);
     void ProcessPendingEvents();
+    // Shows the site at this index, its settings in force; `refresh`: its page list is asked for.
+    void ShowSite(int index, bool refresh);
+    // The chooser's names, after the list or a name changed.
+    void ShowSiteNames();
+    // Writes watching.ini from the Settings window's watch section, with the mute of `siteId`
+    // (empty: of no site).
+    void SaveWatchSettings(const class TWatchSettingsBox& box, const std::string& siteId);
     // Ends the program, also from the tray.
     void Quit();
     // From the reseller's update folder and download page when his branding names them.
@@ -145,6 +172,9 @@ private:
     std::unique_ptr<TUpdateCheck> updates_;
     std::unique_ptr<TStartupChecks> startupChecks_;
     std::unique_ptr<TWatching> watching_;
+    TSiteChooser* siteChooser_;
+    std::unique_ptr<SiteStore> sites_;
+    int chosenSite_ = 0;
     bool shown_ = false;
     MainWindowState keptState_; // as read at start, then as last saved
     bool commandsEnabled_ = true;

@@ -70,3 +70,10 @@ void TMainToolbar::SetCommandsEnabled(bool enabled)
     for (QWidget* command : std::initializer_list<QWidget*>{btnSimple, btnPrepareWebPages, btnNews, bsSkinSpeedButton1})
         command->setEnabled(enabled);
 }
+
+void TMainToolbar::AddBeforePictureButtons(QWidget* control)
+{
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    row->insertWidget(row->indexOf(btnNews), control);
+    row->insertSpacing(row->indexOf(btnNews), 8);
+}

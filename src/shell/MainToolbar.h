@@ -23,4 +23,6 @@ public:
     // Holds back the buttons that start a request or a run, or gives them back; the others
     // only open a window, a page or the browser.
     void SetCommandsEnabled(bool enabled);
+    // Puts a control of the window's own at the right, before the picture buttons.
+    void AddBeforePictureButtons(QWidget* control);
 };

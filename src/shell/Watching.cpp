@@ -8,13 +8,11 @@
 #include <QDBusConnection>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
 namespace {
-
-// Today the program keeps one site, known by its settings file.
-constexpr const char* kSiteId = "hsettings.dat";
 
 QDBusConnection NoticeBus(const std::string& address)
 {
@@ -36,8 +34,13 @@ TWatching::TWatching(WatchingContext context, QObject* parent)
     notices_ = std::make_unique<watch::TDesktopNotices>(NoticeBus(context_.busAddress), QStringLiteral("Tallywick"),
         QGuiApplication::desktopFileName(), this);
     notices_->fallback = [this](const watch::Notice& notice) { ShowInTray(notice); };
-    // One site today: a click on any notice brings up the window that shows it.
-    notices_->OnOpenSite = [this](const std::string&) { context_.showWindow(); };
+    // A click on a site's notice opens that site; one of the program's own, the window.
+    notices_->OnOpenSite = [this](const std::string& siteId) {
+        if (siteId.empty() || !context_.openSite)
+            context_.showWindow();
+        else
+            context_.openSite(siteId);
+    };
 
     watcher_ = std::make_unique<watch::TSiteWatcher>(watch::WatcherContext{.http = context_.http,
         .clock = context_.clock,
@@ -58,8 +61,11 @@ TWatching::TWatching(WatchingContext context, QObject* parent)
     connect(checkNow_, &QAction::triggered, this, [this] { watcher_->CheckNow(); });
     mute_ = menu_->addAction(QStringLiteral("Mute Notices"));
     mute_->setCheckable(true);
-    mute_->setChecked(watch::ReadSiteEntry(watch::ReadWatchFile(context_.settingsDirectory), kSiteId).muted);
-    connect(mute_, &QAction::toggled, this, [this](bool muted) { watcher_->SetMuted(kSiteId, muted); });
+    // Every site at once: in the tray the owner sees no site chosen. One by one in Settings.
+    connect(mute_, &QAction::toggled, this, [this](bool muted) {
+        for (const StoredSite& site : context_.sites())
+            SetSiteMuted(site.id, muted);
+    });
     menu_->addSeparator();
     quit_ = menu_->addAction(QStringLiteral("Quit"));
     connect(quit_, &QAction::triggered, this, [this] { context_.quit(); });
@@ -86,7 +92,7 @@ void TWatching::ShowTray()
             if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
                 context_.showWindow();
         });
-        connect(tray_, &QSystemTrayIcon::messageClicked, this, [this] { context_.showWindow(); });
+        connect(tray_, &QSystemTrayIcon::messageClicked, this, [this] { notices_->OnOpenSite(lastTraySite_); });
     }
     tray_->setIcon(context_.window.windowIcon());
     tray_->setToolTip(context_.window.windowTitle());
@@ -95,8 +101,8 @@ void TWatching::ShowTray()
 
 void TWatching::Start()
 {
-    // The settings are read after the window is built; the site is known from here on.
     SitesChanged();
+    started_ = true;
     if (settings_.enabled && !watcher_->Running())
         watcher_->Start();
 }
@@ -110,16 +116,80 @@ void TWatching::Stop()
 
 void TWatching::SitesChanged()
 {
-    const ServerSettings& server = context_.settings();
-    const watch::WatchedSite site{
-        .id = kSiteId, .name = watch::SiteNameOf(server.siteUrl), .siteUrl = server.siteUrl, .key = server.key};
-    const watch::SiteEntry entry = watch::ReadSiteEntry(watch::ReadWatchFile(context_.settingsDirectory), kSiteId);
-    watcher_->SetSites({{site, entry}});
-    // A new address is asked at once rather than at the next interval.
-    const bool moved = server.siteUrl != watchedUrl_;
-    watchedUrl_ = server.siteUrl;
+    const std::string file = watch::ReadWatchFile(context_.settingsDirectory);
+    std::vector<std::pair<watch::WatchedSite, watch::SiteEntry>> watched;
+    std::map<std::string, std::string> urls;
+    bool moved = false;
+    for (const StoredSite& site : context_.sites()) {
+        watched.push_back({{.id = site.id,
+                               .name = SiteDisplayName(site),
+                               .siteUrl = site.settings.siteUrl,
+                               .key = site.settings.key},
+            watch::ReadSiteEntry(file, site.id)});
+        urls[site.id] = site.settings.siteUrl;
+        const auto known = watchedUrls_.find(site.id);
+        moved = moved || known == watchedUrls_.end() || known->second != site.settings.siteUrl;
+    }
+    watcher_->SetSites(watched);
+    watchedUrls_ = std::move(urls);
+    ShowMuteState();
+    // A new site or address is asked at once rather than at the next interval.
     if (watcher_->Running() && moved)
         watcher_->CheckNow();
+}
+
+void TWatching::ShowMuteState()
+{
+    const std::string file = watch::ReadWatchFile(context_.settingsDirectory);
+    bool all = true;
+    for (const StoredSite& site : context_.sites())
+        all = all && watch::ReadSiteEntry(file, site.id).muted;
+    const QSignalBlocker quiet(mute_);
+    mute_->setChecked(all && !context_.sites().empty());
+}
+
+bool TWatching::SiteMuted(const std::string& siteId) const
+{
+    return watch::ReadSiteEntry(watch::ReadWatchFile(context_.settingsDirectory), siteId).muted;
+}
+
+void TWatching::SetSiteMuted(const std::string& siteId, bool muted)
+{
+    if (SiteMuted(siteId) != muted) {
+        // The watcher keeps it when it watches the site; a site it does not watch yet is kept here.
+        if (watcher_->State(siteId))
+            watcher_->SetMuted(siteId, muted);
+        watch::SiteEntry entry = watch::ReadSiteEntry(watch::ReadWatchFile(context_.settingsDirectory), siteId);
+        if (entry.muted != muted) {
+            entry.muted = muted;
+            SaveSiteEntry(siteId, entry);
+        }
+    }
+    ShowMuteState();
+}
+
+std::string TWatching::ChangeSettings(const watch::WatchSettings& settings)
+{
+    watch::WatchSettings kept = settings;
+    kept.toldOfTray = settings_.toldOfTray;
+    const std::string& folder = context_.settingsDirectory;
+    const std::string failure
+        = watch::WriteWatchFile(folder, watch::WriteWatchSettingsText(watch::ReadWatchFile(folder), kept));
+    settings_ = kept;
+    settings_.enabled = kept.enabled && context_.watch;
+    watcher_->SetThresholds(settings_.thresholds);
+    watcher_->SetInterval(std::chrono::minutes(settings_.intervalMinutes));
+    if (!settings_.enabled) {
+        watcher_->Stop();
+        if (tray_)
+            tray_->hide();
+    } else {
+        if (started_ && !watcher_->Running())
+            watcher_->Start();
+        if (context_.window.isVisible())
+            ShowTrayIcon();
+    }
+    return failure;
 }
 
 bool TWatching::KeepRunningOnClose()
@@ -146,6 +216,7 @@ void TWatching::ShowInTray(const watch::Notice& notice)
     // Without a tray there is nowhere left to show it; the next check tells again if need be.
     if (!tray_ || !tray_->isVisible())
         return;
+    lastTraySite_ = notice.siteId;
     tray_->showMessage(ToDisplay(notice.summary), ToDisplay(notice.body),
         notice.kind == watch::NoticeKind::Drop ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information);
 }
@@ -157,8 +228,8 @@ void TWatching::SaveSiteEntry(const std::string& siteId, const watch::SiteEntry&
     watch::WriteWatchFile(folder, watch::WriteSiteEntry(watch::ReadWatchFile(folder), siteId, entry));
 }
 
-void TWatching::SaveSettings()
+std::string TWatching::SaveSettings()
 {
     const std::string& folder = context_.settingsDirectory;
-    watch::WriteWatchFile(folder, watch::WriteWatchSettingsText(watch::ReadWatchFile(folder), settings_));
+    return watch::WriteWatchFile(folder, watch::WriteWatchSettingsText(watch::ReadWatchFile(folder), settings_));
 }

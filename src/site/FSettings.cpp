@@ -28,6 +28,35 @@ TfrmSettings::TfrmSettings(ServerSettings& settings, SettingsWindowContext conte
 
     auto* grid = new QGridLayout;
     grid->setColumnStretch(1, 1);
+    if (context_.rename) {
+        // The site these values belong to, above them.
+        edtSiteName = new QLineEdit(ToDisplay(context_.siteName), this);
+        edtSiteName->setObjectName(QStringLiteral("edtSiteName"));
+        edtSiteName->setPlaceholderText(ToDisplay(context_.unnamedSite));
+        auto* caption = new QLabel(QStringLiteral("Site name:"), this);
+        caption->setBuddy(edtSiteName);
+        btnAddSite = new QPushButton(QStringLiteral("Add Site"), this);
+        btnAddSite->setObjectName(QStringLiteral("btnAddSite"));
+        btnAddSite->setVisible(static_cast<bool>(context_.add));
+        btnRemoveSite = new QPushButton(QStringLiteral("Remove Site"), this);
+        btnRemoveSite->setObjectName(QStringLiteral("btnRemoveSite"));
+        btnRemoveSite->setEnabled(static_cast<bool>(context_.remove));
+        if (!context_.remove)
+            btnRemoveSite->setToolTip(QStringLiteral("The only site cannot be removed; empty its values instead."));
+        auto* siteButtons = new QHBoxLayout;
+        siteButtons->addWidget(edtSiteName, 1);
+        siteButtons->addWidget(btnAddSite);
+        siteButtons->addWidget(btnRemoveSite);
+        grid->addWidget(caption, 0, 0, Qt::AlignRight);
+        grid->addLayout(siteButtons, 0, 1, 1, 2);
+        lblSite = new QLabel(this);
+        lblSite->setObjectName(QStringLiteral("lblSite"));
+        lblSite->setWordWrap(true);
+        lblSite->hide();
+        grid->addWidget(lblSite, 1, 1, 1, 2);
+        connect(btnAddSite, &QPushButton::clicked, this, &TfrmSettings::btnAddSiteClick);
+        connect(btnRemoveSite, &QPushButton::clicked, this, &TfrmSettings::btnRemoveSiteClick);
+    }
     auto addRow = [&](QLineEdit* edit, const char* name, const char* label, const std::string& value,
                       const char* example) {
         edit->setText(ToDisplay(value));
@@ -98,8 +127,10 @@ TfrmSettings::TfrmSettings(ServerSettings& settings, SettingsWindowContext conte
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
+    sectionsAt_ = layout->count();
     layout->addWidget(note);
     layout->addLayout(buttons);
+    layout_ = layout;
 
     // The edits and the two buttons keep the order users know; what came later follows them.
     setTabOrder(edtSite, edtHostname);
@@ -111,6 +142,11 @@ TfrmSettings::TfrmSettings(ServerSettings& settings, SettingsWindowContext conte
     setTabOrder(btnCancel, chkShowPasswords);
     setTabOrder(chkShowPasswords, btnTest);
     setTabOrder(btnTest, btnNewKey);
+    if (edtSiteName) {
+        setTabOrder(btnNewKey, edtSiteName);
+        setTabOrder(edtSiteName, btnAddSite);
+        setTabOrder(btnAddSite, btnRemoveSite);
+    }
     edtSite->setFocus();
 
     ShowKeyState(false);
@@ -170,6 +206,23 @@ void TfrmSettings::btnOkClick()
     }
     if (typed.key.empty())
         typed.key = key_ = counter::MakeCounterKey();
+    const std::string name = edtSiteName ? FromUser(edtSiteName->text()) : std::string();
+    if (adding_) {
+        // The site the window opened on stays as it was.
+        if (const std::string failure = context_.add(typed, name); !failure.empty()) {
+            Warn(failure + " Mend that and press Ok again, or press Cancel.");
+            return;
+        }
+        accept();
+        return;
+    }
+    if (edtSiteName && edtSiteName->text() != ToDisplay(context_.siteName)) {
+        if (const std::string failure = context_.rename(name); !failure.empty()) {
+            Warn(failure + " Mend that and press Ok again, or press Cancel.");
+            return;
+        }
+        context_.siteName = name;
+    }
     if (context_.save) {
         if (const std::string failure = context_.save(typed); !failure.empty()) {
             Warn(failure + " Mend that and press Ok again, or press Cancel.");
@@ -241,4 +294,55 @@ void TfrmSettings::btnTestClick()
     lblTest->setText(QStringLiteral("Asking the counter..."));
     lblTest->setText(ToDisplay(CheckCounterFolder(*context_.http, CounterSiteOf(typed))));
     FitHeight(*lblTest);
+}
+
+void TfrmSettings::AddSection(QWidget* section)
+{
+    layout_->insertWidget(sectionsAt_++, section);
+    adjustSize();
+    // The wider window wraps the sentences anew: each keeps the lines it needs.
+    layout_->activate();
+    for (QLabel* sentence : {lblKey, lblTest})
+        sentence->setMinimumHeight(sentence->heightForWidth(sentence->width()));
+    adjustSize();
+    CenterOnScreen(*this);
+}
+
+void TfrmSettings::btnAddSiteClick()
+{
+    if (adding_ || !context_.add)
+        return;
+    adding_ = true;
+    for (QLineEdit* edit : {static_cast<QLineEdit*>(edtSite), edtHostname, edtDatabase, edtUsername, edtPassword,
+             edtSiteName})
+        edit->clear();
+    edtSiteName->setPlaceholderText(QStringLiteral("a name for the new site"));
+    key_.clear();
+    ShowKeyState(false);
+    btnAddSite->setEnabled(false);
+    btnRemoveSite->setEnabled(false);
+    lblSite->setText(QStringLiteral("A new site: Ok adds it with the values below and writes its own config.php. "
+                                    "Cancel leaves your sites as they were."));
+    lblSite->show();
+    FitHeight(*lblSite);
+    edtSiteName->setFocus();
+}
+
+void TfrmSettings::btnRemoveSiteClick()
+{
+    if (adding_ || !context_.remove)
+        return;
+    const std::string name = context_.siteName.empty() ? context_.unnamedSite : context_.siteName;
+    if (context_.messages
+        && !context_.messages->Show("Remove the site \"" + name
+                + "\" from this program? Its settings and its config.php are deleted from this computer; the "
+                  "counter on the site itself is not touched.",
+            MessageKind::Warning, MessageButtons::OkCancel))
+        return;
+    if (const std::string failure = context_.remove(); !failure.empty()) {
+        Warn(failure);
+        return;
+    }
+    removed_ = true;
+    accept();
 }

@@ -29,6 +29,16 @@ struct SettingsWindowContext {
     TMessageBox* messages = nullptr;
     // Asks the counter for Test; null: no Test.
     net::HttpClient* http = nullptr;
+    // The site's name, and what the site is called while it has none. Shown at the top only
+    // with `rename`.
+    std::string siteName = {};
+    std::string unnamedSite = {};
+    // Each returns an empty text on success, else one plain sentence that says what failed.
+    std::function<std::string(const std::string& name)> rename = {};
+    // A new site with the values typed, in place of changing this one; empty: no Add Site.
+    std::function<std::string(const ServerSettings& settings, const std::string& name)> add = {};
+    // Removes this site, once the owner said yes; empty: this site cannot be removed.
+    std::function<std::string()> remove = {};
 };
 
 // The Settings window: five edits for the server settings and the counter's key. OK refuses
@@ -63,6 +73,20 @@ public:
     void btnTestClick();
     void chkShowPasswordsClick();
 
+    // The site: its name, a new one in its place, or none.
+    QLineEdit* edtSiteName = nullptr;
+    QPushButton* btnAddSite = nullptr;
+    QPushButton* btnRemoveSite = nullptr;
+    QLabel* lblSite = nullptr;
+    void btnAddSiteClick();
+    void btnRemoveSiteClick();
+    // True after Add Site: Ok adds a site and leaves the one the window opened on as it was.
+    bool AddingSite() const { return adding_; }
+    // True once the site the window opened on was removed.
+    bool SiteRemoved() const { return removed_; }
+    // Another part of the settings (how sites are watched, say), above the note and the buttons.
+    void AddSection(QWidget* section);
+
     // The key the window holds: the settings' own, or a new one.
     const std::string& Key() const { return key_; }
 
@@ -82,4 +106,8 @@ private:
     SettingsWindowContext context_;
     std::string key_;
     bool testing_ = false;
+    bool adding_ = false;
+    bool removed_ = false;
+    class QVBoxLayout* layout_ = nullptr;
+    int sectionsAt_ = 0;
 };

@@ -91,8 +91,8 @@ std::string WriteServerSettingsText(const std::string& existingText, const Serve
 {
     std::string text = existingText;
     for (const auto& [key, field] : Keys())
-        // A file of an earlier version gets no empty key line.
-        if (field != &ServerSettings::key || !settings.key.empty())
+        // A file of an earlier version gets no empty key line; one that held a key loses it.
+        if (field != &ServerSettings::key || !settings.key.empty() || !ReadIniValue(text, kSection, key).empty())
             text = WriteIniValue(text, kSection, key, settings.*field);
     return text;
 }

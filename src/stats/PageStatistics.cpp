@@ -112,6 +112,20 @@ void TStatisticsPanel::btnRevfreshSegmentsClick()
         ReportCounterState();
 }
 
+void TStatisticsPanel::ShowOtherSite()
+{
+    lvwPages->Clear();
+    lblTotalHits->setText(QStringLiteral("Total: 0 hits"));
+    ClearReferers();
+    ShowReferersCaption();
+    checkNotice_.clear();
+    openNotice_.clear();
+    lostSeen_ = -1;
+    lastFailure_ = {};
+    context_.statusBar.SetText(QString());
+    ShowCommandStates();
+}
+
 void TStatisticsPanel::ReportCounterState()
 {
     QStringList said;

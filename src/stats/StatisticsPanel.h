@@ -109,6 +109,9 @@ public:
     bool RefreshPages();
     bool FillPageList(const std::string& answer);
     void btnRevfreshSegmentsClick();
+    // Another site is shown from now on: the lists and what was said of the last one go, so
+    // nothing of it stands under the new site's name until Refresh fills them.
+    void ShowOtherSite();
     // Asks the counter what waits and what was lost, and says it in the status bar with what
     // the check said; a loss once reported is not reported again. An older counter tells nothing.
     void ReportCounterState();

@@ -76,6 +76,11 @@ Place Find(const std::vector<std::string_view>& lines, std::string_view section,
 
 } // namespace
 
+bool HasIniSection(const std::string& text, const std::string& section)
+{
+    return Find(LineViews(text), section, {}).sectionLine.has_value();
+}
+
 std::string ReadIniValue(const std::string& text, const std::string& section, const std::string& key)
 {
     const std::vector<std::string_view> lines = LineViews(text);

@@ -198,3 +198,29 @@ TEST_F(Watching, AMutedSiteIsNotAskedAndItsMuteIsKept)
     window = Open();
     EXPECT_TRUE(window->Watching().actMute()->isChecked());
 }
+
+// Every site is watched with its own key, its notices name it, and a click on one opens it.
+TEST_F(Watching, EverySiteIsWatchedItsNoticesNameItAndAClickOpensIt)
+{
+    std::filesystem::create_directories(folder.File("sites/2"));
+    // A second site whose counter folder is not there: every check of it fails.
+    WriteWholeFile(folder.File("sites/2/hsettings.dat"),
+        "[Site]\r\nname=Shop\r\n[Settings]\r\nswebserver=" + php->Url() + "/no-counter-here\r\n");
+    auto window = Open();
+    ASSERT_EQ(window->Sites().size(), 2u);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checks == 2; }, 20000)) << ReadWholeFile(folder.File("php.log"));
+    ASSERT_NE(window->Watching().Watcher().State(kSiteId), nullptr);
+    ASSERT_NE(window->Watching().Watcher().State("2"), nullptr);
+    CheckNow(*window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return checks == 4; }, 20000));
+    ASSERT_TRUE(MonitorSaw("string \"Shop: ")) << desktop->MonitorLog();
+    EXPECT_EQ(desktop->MonitorLog().find("string \"" + SiteName() + ":"), std::string::npos) << "the working site is no news";
+    EXPECT_EQ(window->ChosenSite(), 0);
+
+    QTest::qWait(500);
+    ASSERT_EQ(desktop->ClickNewestNotice(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ChosenSite() == 1; }, 10000)) << desktop->MonitorLog();
+    EXPECT_EQ(window->ServerSettings.siteUrl, php->Url() + "/no-counter-here");
+    EXPECT_TRUE(window->isVisible());
+}
