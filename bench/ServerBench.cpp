@@ -9,14 +9,17 @@
 // through the program's own request; views counted while the program reads a list of 300,000
 // pages from SQLite; the pages a second the site serves with its MariaDB server frozen,
 // against the same site healthy; the hits of each hour (action 5) for the whole site and for
-// 10 pages over a year, with 5,000,000 page-hour buckets stored, and the bytes a bucket takes. Then the requests a
+// 10 pages over a year, with 5,000,000 page-hour buckets stored, and the bytes a bucket takes; what writing a
+// view costs the flusher. Then the requests a
 // second that 20 visitors at once get of a plain page and of the same page counted, on SQLite
 // and MariaDB, under php -S, Apache with mod_php and nginx with PHP-FPM (8 PHP workers each;
 // PHP's own php.ini of each kind, so opcache works under Apache and PHP-FPM and not under php -S).
 //
 // TALLYWICK_BENCH_COUNTER_SCRIPTS names another folder of counter scripts to measure, such as
 // those of an earlier version. TALLYWICK_BENCH_VIEWS_ONLY=1 measures only what concerns views,
-// on stacks without the large lists (which take minutes to fill).
+// on stacks without the large lists (which take minutes to fill). --benchmark_filter=FirstScreen measures
+// only the first screen's three requests (actions 8, 9, 10) on a site of 10,000 pages, a year of
+// hours and a million referer days.
 
 #include "net/Requests.h"
 #include "servers/CounterSite.h"
@@ -251,6 +254,77 @@ void History(benchmark::State& state, Stack* stack, int pages)
         if (!error)
             state.counters["file_bytes_per_bucket"] = static_cast<double>(size) / kBuckets;
     }
+}
+
+// What writing a view into the database costs the flusher (bench/server/flush-cost.php),
+// apart from the page: compare the scripts of two versions on fresh stacks of each.
+void FlushCost(benchmark::State& state, Stack* stack, const std::string& php)
+{
+    const std::string output = (stack->folder / "flush-cost.log").string();
+    double microseconds = 0;
+    for (auto _ : state) {
+        if (serverkit::RunProgram({php, std::string(TALLYWICK_BENCH_SCRIPTS) + "/flush-cost.php",
+                                      (stack->folder / "site" / "counter").string()},
+                {output, "", {}})
+            != 0) {
+            state.SkipWithError(("flush-cost.php failed: " + serverkit::ReadLog(output)).c_str());
+            return;
+        }
+        std::ifstream in(output);
+        std::string word;
+        in >> word >> microseconds;
+    }
+    state.counters["us_per_view"] = microseconds;
+}
+
+// One of the first screen's requests on a site of 10,000 pages, a year of hours and a
+// million referer days (bench/server/fill-first-screen.php).
+void FirstScreen(benchmark::State& state, Stack* stack, const net::Form& fields)
+{
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const std::string answer = stack->Post(fields);
+        if (answer != "OK" && (answer.size() < 3 || answer.compare(answer.size() - 3, 3, "^OK") != 0)) {
+            state.SkipWithError(("no answer: " + answer.substr(0, 100)).c_str());
+            return;
+        }
+        bytes = answer.size();
+    }
+    state.counters["answer_bytes"] = static_cast<double>(bytes);
+}
+
+// The requests of the first screen for the last 30 days and the last 12 months, as the
+// program makes them: the buckets of the period and of the one before in one request.
+std::vector<std::pair<std::string, net::Form>> FirstScreenRequests(const std::string& page)
+{
+    const long hour = static_cast<long>(std::time(nullptr)) / 3600 * 3600;
+    const long tomorrow = hour - hour % 86400 + 86400;
+    const auto bounds = [](long end, long step, int buckets) {
+        std::string joined;
+        for (int i = buckets; i >= 0; --i)
+            joined += (joined.empty() ? "" : ",") + std::to_string(end - i * step);
+        return joined;
+    };
+    const std::string from30 = std::to_string(tomorrow - 30 * 86400);
+    const std::string from365 = std::to_string(tomorrow - 365 * 86400);
+    const std::string to = std::to_string(hour);
+    return {
+        {"Buckets/30days", {{"action", "8"}, {"bounds", bounds(tomorrow, 86400, 60)}}},
+        {"Buckets/12months", {{"action", "8"}, {"bounds", bounds(tomorrow, 30 * 86400 + 37800, 24)}}},
+        {"PeriodPages/30days", {{"action", "9"}, {"fromhour", from30}, {"tohour", to}}},
+        {"PeriodPages/12months", {{"action", "9"}, {"fromhour", from365}, {"tohour", to}}},
+        {"PeriodReferers/site/30days/bydomain",
+            {{"action", "10"}, {"querytype", "1"}, {"reftype", "1"}, {"pagecod", "all"}, {"fromhour", from30},
+                {"tohour", to}}},
+        {"PeriodReferers/site/12months/bydomain",
+            {{"action", "10"}, {"querytype", "1"}, {"reftype", "1"}, {"pagecod", "all"}, {"fromhour", from365},
+                {"tohour", to}}},
+        {"PeriodReferers/site/alltime/bydomain",
+            {{"action", "10"}, {"querytype", "1"}, {"reftype", "1"}, {"pagecod", "all"}}},
+        {"PeriodReferers/page/30days",
+            {{"action", "10"}, {"querytype", "0"}, {"reftype", "1"}, {"pagecod", page}, {"fromhour", from30},
+                {"tohour", to}}},
+    };
 }
 
 // Delete All with all of the above stored, as the program waits for it. It empties the stack,
@@ -782,8 +856,28 @@ int main(int argc, char** argv)
     std::vector<std::unique_ptr<Stack>> stacks;
     // Filling takes minutes; --benchmark_filter=Throughput... needs none of it.
     const bool throughputOnly = benchmark::GetBenchmarkFilter().rfind("Throughput", 0) == 0;
+    // --benchmark_filter=FirstScreen... fills a site of its own and measures its requests only.
+    const bool firstScreenOnly = benchmark::GetBenchmarkFilter().rfind("FirstScreen", 0) == 0;
+    std::vector<std::unique_ptr<Stack>> firstScreens;
     try {
-        if (throughputOnly) {
+        if (firstScreenOnly) {
+            std::vector<std::string> names = {"SQLite-firstscreen"};
+            if (serverkit::FindProgram("mariadbd"))
+                names.push_back("MariaDB-firstscreen");
+            for (const std::string& name : names) {
+                std::cerr << "Filling the first screen's site on " << name << "..." << std::endl;
+                firstScreens.push_back(MakeStack(name, folder, *php, 0, 0));
+                const std::string output = (firstScreens.back()->folder / "fill-first-screen.log").string();
+                if (serverkit::RunProgram({*php, "-d", "memory_limit=2G",
+                                              std::string(TALLYWICK_BENCH_SCRIPTS) + "/fill-first-screen.php",
+                                              (firstScreens.back()->folder / "site" / "counter").string()},
+                        {output, "", {}})
+                    != 0)
+                    throw std::runtime_error("filling " + name + " failed: " + serverkit::ReadLog(output));
+                std::ifstream(output) >> firstScreens.back()->popularPage;
+                std::cerr << serverkit::ReadLog(output);
+            }
+        } else if (throughputOnly) {
             // the web servers' small sites below are all it measures
         } else if (viewsOnly) {
             stacks.push_back(MakeStack("SQLite", folder, *php, 0, 0));
@@ -805,8 +899,21 @@ int main(int argc, char** argv)
     } catch (const std::exception& error) {
         std::cerr << error.what() << std::endl;
         stacks.clear();
+        firstScreens.clear();
         fs::remove_all(folder);
         return 1;
+    }
+    for (const auto& stack : firstScreens)
+        for (const auto& [name, fields] : FirstScreenRequests(stack->popularPage))
+            benchmark::RegisterBenchmark(
+                ("FirstScreen/" + name + "/" + stack->name).c_str(), FirstScreen, stack.get(), fields)
+                ->Unit(benchmark::kMillisecond);
+    if (firstScreenOnly) {
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        firstScreens.clear();
+        fs::remove_all(folder);
+        return 0;
     }
     // The small sites of the requests a second, each database under each web server; the
     // MariaDB sites share one server of their own.
@@ -883,6 +990,10 @@ int main(int argc, char** argv)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(1)
                 ->UseRealTime();
+        benchmark::RegisterBenchmark(("FlushCost/20000views/" + s->name).c_str(), FlushCost, s, *php)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3)
+            ->UseRealTime();
         for (const Fault& fault : FaultsOf(s, *php))
             benchmark::RegisterBenchmark(
                 ("ViewsThroughAFault/200perSecond/" + fault.name + "/" + s->name).c_str(), ViewsThroughAFault, s, fault)

@@ -20,6 +20,12 @@ function field(string $name): ?string
     return is_string($value) ? $value : null;
 }
 
+/** A field that may be left out: null when it is, '' (out of form) when it is there but not a plain text. */
+function optional_field(string $name): ?string
+{
+    return array_key_exists($name, $_POST) ? (field($name) ?? '') : null;
+}
+
 /** A page code: decimal digits only, few enough to stay an integer. */
 function code(?string $text): ?int
 {
@@ -70,18 +76,28 @@ function hour(?string $text): ?int
     return ($text !== null && preg_match('/^[0-9]{1,12}$/', $text) && (int)$text % 3600 === 0) ? (int)$text : null;
 }
 
+/** The first and the last hour of a request, at most MAX_HISTORY_HOURS of them; null when out of form. */
+function hour_range(?string $fromHour, ?string $toHour): ?array
+{
+    $from = hour($fromHour);
+    $to = hour($toHour);
+    if ($from === null || $to === null || $from > $to || intdiv($to - $from, 3600) >= MAX_HISTORY_HOURS) {
+        return null;
+    }
+    return [$from, $to];
+}
+
 /**
  * Action 5: the whole site, the robots or page codes joined by ","; the first and the last
  * hour wanted, at most MAX_HISTORY_HOURS of them.
  */
 function history_request(?string $pageCodes, ?string $fromHour, ?string $toHour): ?callable
 {
-    $from = hour($fromHour);
-    $to = hour($toHour);
-    if ($pageCodes === null || $from === null || $to === null || $from > $to
-        || intdiv($to - $from, 3600) >= MAX_HISTORY_HOURS) {
+    $range = hour_range($fromHour, $toHour);
+    if ($pageCodes === null || $range === null) {
         return null;
     }
+    [$from, $to] = $range;
     $robots = $pageCodes === HISTORY_ROBOTS;
     $pages = null;
     if (!$robots && $pageCodes !== HISTORY_SITE) {
@@ -100,12 +116,67 @@ function history_request(?string $pageCodes, ?string $fromHour, ?string $toHour)
 /** Action 7: the first and the last hour wanted, at most MAX_HISTORY_HOURS of them. */
 function robot_kinds_request(?string $fromHour, ?string $toHour): ?callable
 {
-    $from = hour($fromHour);
-    $to = hour($toHour);
-    if ($from === null || $to === null || $from > $to || intdiv($to - $from, 3600) >= MAX_HISTORY_HOURS) {
+    $range = hour_range($fromHour, $toHour);
+    if ($range === null) {
         return null;
     }
-    return static fn (PDO $pdo): string => robot_kinds($pdo, $from, $to);
+    return static fn (PDO $pdo): string => robot_kinds($pdo, ...$range);
+}
+
+/**
+ * Action 8: MIN_BOUNDS to MAX_BOUNDS times in Unix seconds (any second: a local midnight
+ * need not fall on a UTC hour), strictly ascending, at most MAX_HISTORY_HOURS apart in all.
+ */
+function buckets_request(?string $bounds): ?callable
+{
+    if ($bounds === null) {
+        return null;
+    }
+    $times = [];
+    foreach (explode(',', $bounds, MAX_BOUNDS + 1) as $item) {
+        if (!preg_match('/^[0-9]{1,12}$/', $item) || ($times !== [] && (int)$item <= end($times))) {
+            return null;
+        }
+        $times[] = (int)$item;
+    }
+    if (count($times) < MIN_BOUNDS || count($times) > MAX_BOUNDS
+        || end($times) - $times[0] > MAX_HISTORY_HOURS * 3600) {
+        return null;
+    }
+    return static fn (PDO $pdo): string => site_buckets($pdo, $times);
+}
+
+/** Action 9: the first and the last hour of the period. */
+function period_pages_request(?string $fromHour, ?string $toHour): ?callable
+{
+    $range = hour_range($fromHour, $toHour);
+    if ($range === null) {
+        return null;
+    }
+    return static fn (PDO $pdo): string => period_pages($pdo, ...$range);
+}
+
+/**
+ * Action 10: as action 4, with "all" for the whole site, and the hours of a period, both or
+ * neither (all-time).
+ */
+function period_referers_request(?string $queryType, ?string $refType, ?string $pageCode, ?string $fromHour,
+    ?string $toHour): ?callable
+{
+    $grouping = [GROUP_NONE => 0, GROUP_BY_DOMAIN => 1, GROUP_BY_KEYWORD => 2][$queryType ?? ''] ?? null;
+    $advertising = [REFERERS_NOT_ADVERTISING => false, REFERERS_ADVERTISING => true][$refType ?? ''] ?? null;
+    $page = $pageCode === REFERERS_SITE ? null : code($pageCode);
+    $range = null;
+    if ($fromHour !== null || $toHour !== null) {
+        $range = hour_range($fromHour, $toHour);
+        if ($range === null) {
+            return null;
+        }
+    }
+    if ($grouping === null || $advertising === null || ($page === null && $pageCode !== REFERERS_SITE)) {
+        return null;
+    }
+    return static fn (PDO $pdo): string => period_referers($pdo, $page, $grouping, $advertising, $range);
 }
 
 /**
@@ -131,6 +202,10 @@ function answer(): string
         ACTION_HISTORY => history_request(field(FIELD_PAGE_CODES), field(FIELD_FROM_HOUR), field(FIELD_TO_HOUR)),
         ACTION_STATE => static fn (PDO $pdo): string => counter_state($pdo, ''),
         ACTION_ROBOT_KINDS => robot_kinds_request(field(FIELD_FROM_HOUR), field(FIELD_TO_HOUR)),
+        ACTION_BUCKETS => buckets_request(field(FIELD_BOUNDS)),
+        ACTION_PERIOD_PAGES => period_pages_request(field(FIELD_FROM_HOUR), field(FIELD_TO_HOUR)),
+        ACTION_PERIOD_REFERERS => period_referers_request(field(FIELD_QUERY_TYPE), field(FIELD_REFERER_TYPE),
+            field(FIELD_PAGE_CODE), optional_field(FIELD_FROM_HOUR), optional_field(FIELD_TO_HOUR)),
         default => null,
     };
     if ($request === null) {

@@ -48,12 +48,13 @@ function check_counting(PDO $pdo, ?string $sqliteFile, bool $written): string
 function counter_state(?PDO $pdo, string $failure): string
 {
     $spool = spool_report();
-    $historyFrom = '';
+    $historyFrom = $referersFrom = '';
     if ($pdo !== null) {
         try {
-            $historyFrom = first_history_hour($pdo);
+            $historyFrom = first_value($pdo, 'SELECT MIN(hour) FROM tallywick_hours');
+            $referersFrom = first_value($pdo, 'SELECT MIN(day) FROM tallywick_referer_days');
         } catch (\PDOException) {
-            // A counter without hours yet.
+            // A counter without hours or referer days yet.
         }
     }
     $waiting = $spool['waiting'] > 0;
@@ -70,18 +71,19 @@ function counter_state(?PDO $pdo, string $failure): string
         'historyfrom' => $historyFrom,
         'spoolbytes' => $spool['bytes'],
         'spoolroom' => $spool['room'],
+        'referersfrom' => $referersFrom,
     ];
     return list_answer([answer_record(array_map(static fn (string $column): mixed => $state[$column], STATE_COLUMNS))]);
 }
 
-/** The first hour the counter keeps hits of, '' when it has none. */
-function first_history_hour(PDO $pdo): string
+/** The one value a query gives (the first hour the counter keeps hits of, ...), '' for none. */
+function first_value(PDO $pdo, string $query): string
 {
-    $row = $pdo->prepare('SELECT MIN(hour) FROM tallywick_hours');
+    $row = $pdo->prepare($query);
     $row->execute();
-    $hour = $row->fetchColumn();
+    $value = $row->fetchColumn();
     $row->closeCursor();
-    return $hour === null || $hour === false ? '' : (string)$hour;
+    return $value === null || $value === false ? '' : (string)$value;
 }
 
 /** The rows of a statement as an answer's records, their columns in the answer's order. */
@@ -153,7 +155,7 @@ function referer_list(PDO $pdo, int $page, int $queryType, bool $advertising): s
 }
 
 /**
- * Deletes the pages with these codes, their referers and their hours, and takes their hits
+ * Deletes the pages with these codes, their referers and their hours and days, and takes their hits
  * out of the site's hours; null deletes every page and every hour, the robots' included.
  * Pages go first and the site's hours last, in the order in which a view takes its rows, so
  * that the two never wait on each other in a circle.
@@ -166,18 +168,20 @@ function delete_pages(PDO $pdo, ?array $pageIds): void
             foreach (['tallywick_pages', 'tallywick_referers'] as $table) {
                 $pdo->prepare("DELETE FROM $table")->execute();
             }
+            $counts = ['tallywick_referer_days', 'tallywick_page_hours', 'tallywick_page_days', 'tallywick_page_months',
+                'tallywick_hours', 'tallywick_robot_hours'];
             if (is_sqlite($pdo)) {
                 // Emptying a whole table is quick in SQLite: its pages are handed back at once.
-                $pdo->prepare('DELETE FROM tallywick_page_hours')->execute();
-                $pdo->prepare('DELETE FROM tallywick_hours')->execute();
-                $pdo->prepare('DELETE FROM tallywick_robot_hours')->execute();
+                foreach ($counts as $table) {
+                    $pdo->prepare("DELETE FROM $table")->execute();
+                }
                 $pdo->commit();
                 return;
             }
             $pdo->commit();
             // Millions of hours take MySQL longer to delete one by one than the program waits:
             // emptied at once where the user may, row by row where not. They belong to no page now.
-            foreach (['tallywick_page_hours', 'tallywick_hours', 'tallywick_robot_hours'] as $table) {
+            foreach ($counts as $table) {
                 try {
                     $pdo->exec("TRUNCATE TABLE $table");
                 } catch (\PDOException) {
@@ -196,8 +200,10 @@ function delete_pages(PDO $pdo, ?array $pageIds): void
         // No view adds to these pages any more: their hours stand still while they are summed.
         $sums = hits_by_hour($pdo, $pageIds, 0, PHP_INT_MAX);
         foreach ($chunks as [$chunk, $marks]) {
-            $pdo->prepare("DELETE FROM tallywick_referers WHERE page IN ($marks)")->execute($chunk);
-            $pdo->prepare("DELETE FROM tallywick_page_hours WHERE page IN ($marks)")->execute($chunk);
+            foreach (['tallywick_referers', 'tallywick_referer_days', 'tallywick_page_hours', 'tallywick_page_days',
+                'tallywick_page_months'] as $table) {
+                $pdo->prepare("DELETE FROM $table WHERE page IN ($marks)")->execute($chunk);
+            }
         }
         $subtract = $pdo->prepare(
             'UPDATE tallywick_hours SET hits = CASE WHEN hits > ? THEN hits - ? ELSE 0 END WHERE hour = ?'
@@ -275,4 +281,165 @@ function robot_kinds(PDO $pdo, int $from, int $to): string
         $rows->execute([$from, $to]);
         return rows_answer($rows);
     });
+}
+
+/**
+ * Action 8: the site's hits and robots in each bucket between the bounds, every bucket in
+ * order, empty ones too. An hour counts in the bucket that holds its first second.
+ */
+function site_buckets(PDO $pdo, array $bounds): string
+{
+    return with_counter_tables($pdo, static function (PDO $pdo) use ($bounds): string {
+        $buckets = count($bounds) - 1;
+        $hits = $robots = array_fill(0, $buckets, 0);
+        $rows = $pdo->prepare(
+            'SELECT hour, hits, robots FROM tallywick_hours WHERE hour >= ? AND hour < ? ORDER BY hour'
+        );
+        $rows->execute([$bounds[0], $bounds[$buckets]]);
+        $i = 0;
+        while (($row = $rows->fetch(PDO::FETCH_NUM)) !== false) {
+            while ((int)$row[0] >= $bounds[$i + 1]) {
+                ++$i;
+            }
+            $hits[$i] += (int)$row[1];
+            $robots[$i] += (int)$row[2];
+        }
+        $records = [];
+        for ($i = 0; $i < $buckets; ++$i) {
+            $records[] = answer_record([$bounds[$i], $hits[$i], $robots[$i]]);
+        }
+        return list_answer($records);
+    });
+}
+
+/**
+ * Adds each page's hits of the hours from $from up to (not with) $end to $sums: page => hits.
+ * The hours of a day or two at most: whole days come from the page days.
+ */
+function add_page_hours(PDO $pdo, int $from, int $end, array &$sums): void
+{
+    if ($from >= $end) {
+        return;
+    }
+    $rows = $pdo->prepare('SELECT page, SUM(hits) FROM tallywick_page_hours WHERE hour >= ? AND hour < ? GROUP BY page');
+    $rows->execute([$from, $end]);
+    while (($row = $rows->fetch(PDO::FETCH_NUM)) !== false) {
+        $sums[(int)$row[0]] = ($sums[(int)$row[0]] ?? 0) + (int)$row[1];
+    }
+}
+
+/**
+ * Adds each page's sums of a range of days (or months) to $sums: page => [hits, referred].
+ * Hits count only for the days from $hitsFrom up to (not with) $hitsEnd.
+ */
+function add_page_days(PDO $pdo, string $table, string $column, int $from, int $end, int $hitsFrom, int $hitsEnd,
+    array &$sums): void
+{
+    if ($from >= $end) {
+        return;
+    }
+    $rows = $pdo->prepare(
+        "SELECT page, SUM(CASE WHEN $column >= ? AND $column < ? THEN hits ELSE 0 END), SUM(referred)
+         FROM $table WHERE $column >= ? AND $column < ? GROUP BY page"
+    );
+    $rows->execute([$hitsFrom, $hitsEnd, $from, $end]);
+    while (($row = $rows->fetch(PDO::FETCH_NUM)) !== false) {
+        $sum = &$sums[(int)$row[0]];
+        $sum = [($sum[0] ?? 0) + (int)$row[1], ($sum[1] ?? 0) + (int)$row[2]];
+        unset($sum);
+    }
+}
+
+/**
+ * Action 9: every page, ordered by code, with its all-time hits, its hits of the hours from
+ * $from to $to and its views with a referer in the UTC days that overlap them. Long periods
+ * cost little: whole months come from the page months, whole days at either side from the
+ * page days, and the hours at either edge from the page hours.
+ */
+function period_pages(PDO $pdo, int $from, int $to): string
+{
+    return with_counter_tables($pdo, static function (PDO $pdo) use ($from, $to): string {
+        $end = $to + 3600;
+        // Hits: the whole days within the hours; referred: every day the hours touch.
+        $hitsFrom = day_from($from);
+        $hitsEnd = max($hitsFrom, day_of($end));
+        $daysFrom = day_of($from);
+        $daysEnd = day_from($end);
+        $monthsFrom = month_of($hitsFrom) === $hitsFrom ? $hitsFrom : next_month($hitsFrom);
+        $monthsEnd = max($monthsFrom, month_of($hitsEnd));
+        $sums = [];
+        if ($monthsFrom < $monthsEnd) {
+            add_page_days($pdo, 'tallywick_page_months', 'month', $monthsFrom, $monthsEnd, $monthsFrom, $monthsEnd,
+                $sums);
+            add_page_days($pdo, 'tallywick_page_days', 'day', $daysFrom, $monthsFrom, $hitsFrom, $hitsEnd, $sums);
+            add_page_days($pdo, 'tallywick_page_days', 'day', $monthsEnd, $daysEnd, $hitsFrom, $hitsEnd, $sums);
+        } else {
+            add_page_days($pdo, 'tallywick_page_days', 'day', $daysFrom, $daysEnd, $hitsFrom, $hitsEnd, $sums);
+        }
+        $hours = [];
+        if ($hitsFrom < $hitsEnd) {
+            add_page_hours($pdo, $from, $hitsFrom, $hours);
+            add_page_hours($pdo, $hitsEnd, $end, $hours);
+        } else {
+            add_page_hours($pdo, $from, $end, $hours);
+        }
+        $pages = $pdo->prepare('SELECT id, url, hits FROM tallywick_pages ORDER BY id');
+        $pages->execute();
+        $answer = '';
+        while (($row = $pages->fetch(PDO::FETCH_NUM)) !== false) {
+            $code = (int)$row[0];
+            $answer .= answer_record([$code, $row[1], $row[2], ($sums[$code][0] ?? 0) + ($hours[$code] ?? 0),
+                $sums[$code][1] ?? 0]) . '^';
+        }
+        return $answer === '' ? ANSWER_OK : $answer . ANSWER_OK;
+    });
+}
+
+/**
+ * Action 10: the referers of a page, or of the whole site ($page null), of one kind, in the
+ * UTC days that overlap the hours of $range, or all-time without it. Grouped as action 4:
+ * per (domain, keyword), per domain or per keyword, each group summed over its records and
+ * pages and carrying its lowest record code; most hits first, then the lowest code.
+ */
+function period_referers(PDO $pdo, ?int $page, int $grouping, bool $advertising, ?array $range): string
+{
+    $rows = with_counter_tables($pdo, static function (PDO $pdo) use ($page, $advertising, $range): \PDOStatement {
+        $onPage = $page === null ? '' : ' AND page = ?';
+        $values = $page === null ? [] : [$page];
+        if ($range === null) {
+            $rows = $pdo->prepare(
+                "SELECT id, domain, keyword, hits FROM tallywick_referers WHERE advertising = ?$onPage"
+            );
+            $rows->execute([$advertising ? 1 : 0, ...$values]);
+            return $rows;
+        }
+        $rows = $pdo->prepare(
+            "SELECT r.id, r.domain, r.keyword, d.hits FROM
+             (SELECT referer, SUM(hits) AS hits FROM tallywick_referer_days WHERE day >= ? AND day < ?$onPage
+              GROUP BY referer) d
+             JOIN tallywick_referers r ON r.id = d.referer WHERE r.advertising = ?"
+        );
+        $rows->execute([day_of($range[0]), day_from($range[1] + 3600), ...$values, $advertising ? 1 : 0]);
+        return $rows;
+    });
+    $groups = [];
+    while (($row = $rows->fetch(PDO::FETCH_NUM)) !== false) {
+        [$id, $domain, $keyword, $hits] = $row;
+        $domain = $grouping === 2 ? '' : (string)$domain;
+        $keyword = $grouping === 1 ? '' : (string)$keyword;
+        $group = &$groups["$domain\n$keyword"];
+        if ($group === null) {
+            $group = [(int)$id, $domain, $keyword, 0];
+        }
+        $group[0] = min($group[0], (int)$id);
+        $group[3] += (int)$hits;
+        unset($group);
+    }
+    usort($groups, static fn (array $a, array $b): int => [$b[3], $a[0]] <=> [$a[3], $b[0]]);
+    $flag = $advertising ? REFERERS_ADVERTISING : REFERERS_NOT_ADVERTISING;
+    $records = [];
+    foreach ($groups as [$code, $domain, $keyword, $hits]) {
+        $records[] = answer_record([$code, $domain, $keyword, $flag, $hits]);
+    }
+    return list_answer($records);
 }

@@ -1,5 +1,6 @@
 <?php
-// The counter's database: opening it, and making its tables on first use.
+// The counter's database: opening it, making its tables on first use and bringing those of an
+// earlier version up to date, and the UTC days and months its sums are kept by.
 
 declare(strict_types=1);
 
@@ -81,8 +82,69 @@ function use_write_ahead_log(PDO $pdo): void
 function with_counter_tables(PDO $pdo, callable $work): mixed
 {
     return \Tallywick\with_tables($pdo, static function (PDO $pdo): array {
-        $statements = schema($pdo);
+        foreach (schema($pdo) as $statement) {
+            $pdo->exec($statement);
+        }
+        upgrade_tables($pdo);
         use_write_ahead_log($pdo);
-        return $statements;
+        return [];
     }, $work);
+}
+
+/**
+ * Brings the tables of an earlier version up to this one, after the missing tables were made:
+ * the hour key of the page hours (made with the table since), and the page days and months
+ * filled once from the page hours, so that periods from before the upgrade sum up exactly.
+ * Days and months are written with page hours and deleted with them: while page hours exist,
+ * empty days or months can only be new ones.
+ */
+function upgrade_tables(PDO $pdo): void
+{
+    if (!is_sqlite($pdo)) {
+        try {
+            $pdo->exec('ALTER TABLE tallywick_page_hours ADD KEY hour (hour)');
+        } catch (\PDOException) {
+            // There already; or the user may not alter tables: the key only makes the edge
+            // hours of a period quicker to find, and counting must not wait for it.
+        }
+    }
+    $pdo->exec(
+        'INSERT INTO tallywick_page_days (day, page, hits)
+         SELECT hour - hour % 86400, page, SUM(hits) FROM tallywick_page_hours
+         WHERE NOT EXISTS (SELECT 1 FROM tallywick_page_days) GROUP BY hour - hour % 86400, page'
+    );
+    $empty = $pdo->query('SELECT 1 FROM tallywick_page_months LIMIT 1')->fetchAll() === [];
+    $days = $pdo->query('SELECT MIN(day), MAX(day) FROM tallywick_page_days')->fetchAll(PDO::FETCH_NUM)[0];
+    if (!$empty || $days[0] === null) {
+        return;
+    }
+    $fill = $pdo->prepare(
+        'INSERT INTO tallywick_page_months (month, page, hits, referred)
+         SELECT ?, page, SUM(hits), SUM(referred) FROM tallywick_page_days WHERE day >= ? AND day < ? GROUP BY page'
+    );
+    for ($month = month_of((int)$days[0]); $month <= (int)$days[1]; $month = next_month($month)) {
+        $fill->execute([$month, $month, next_month($month)]);
+    }
+}
+
+/** The first second (UTC) of the calendar month that holds $time, and of the month after. */
+function month_of(int $time): int
+{
+    return gmmktime(0, 0, 0, (int)gmdate('n', $time), 1, (int)gmdate('Y', $time));
+}
+
+function next_month(int $month): int
+{
+    return gmmktime(0, 0, 0, (int)gmdate('n', $month) + 1, 1, (int)gmdate('Y', $month));
+}
+
+/** The UTC day that holds this second, and the first day that begins at or after it. */
+function day_of(int $time): int
+{
+    return $time - $time % 86400;
+}
+
+function day_from(int $time): int
+{
+    return day_of($time + 86399);
 }

@@ -22,6 +22,11 @@ const ACTION_HISTORY = '5'; // FIELD_PAGE_CODES, FIELD_FROM_HOUR, FIELD_TO_HOUR:
 const ACTION_STATE = '6'; // what waits and what was lost: one record of STATE_COLUMNS, also while
                           // the database fails
 const ACTION_ROBOT_KINDS = '7'; // FIELD_FROM_HOUR, FIELD_TO_HOUR: ROBOT_KIND_COLUMNS
+const ACTION_BUCKETS = '8'; // FIELD_BOUNDS: BUCKET_COLUMNS, one record per bucket
+const ACTION_PERIOD_PAGES = '9'; // FIELD_FROM_HOUR, FIELD_TO_HOUR: PERIOD_PAGE_COLUMNS
+const ACTION_PERIOD_REFERERS = '10'; // FIELD_QUERY_TYPE, FIELD_REFERER_TYPE, FIELD_PAGE_CODE (a code or
+                                     // REFERERS_SITE), FIELD_FROM_HOUR and FIELD_TO_HOUR (both or
+                                     // neither: all-time): REFERER_COLUMNS
 
 // ---------------------------------------------------------------------------------------
 // Fields and their fixed values
@@ -34,6 +39,7 @@ const FIELD_PAGE_CODE = 'pagecod'; // one page code
 const FIELD_PAGE_CODES = 'pagecods'; // page codes joined by ",", HISTORY_SITE or HISTORY_ROBOTS
 const FIELD_FROM_HOUR = 'fromhour'; // the first hour asked, Unix seconds on the hour (UTC)
 const FIELD_TO_HOUR = 'tohour'; // the last hour asked, the same way
+const FIELD_BOUNDS = 'bounds'; // MIN_BOUNDS to MAX_BOUNDS Unix seconds, strictly ascending, joined by ","
 
 // Sent by a program that holds the counter's key, before "end" (in the query of the GET of
 // showmainpath.php): the Unix seconds of its clock, a value used once, and the HMAC-SHA256 of
@@ -50,6 +56,9 @@ const REFERERS_NOT_ADVERTISING = '1'; // also the type flag of such a referer re
 const REFERERS_ADVERTISING = '2';
 const HISTORY_SITE = 'all'; // the whole site's hours
 const HISTORY_ROBOTS = 'robots'; // the robots' hours, which count nowhere else
+const REFERERS_SITE = 'all'; // action 10: the referers of every page together
+const MIN_BOUNDS = 2; // action 8: N bounds make N - 1 buckets
+const MAX_BOUNDS = 400;
 
 // ---------------------------------------------------------------------------------------
 // The columns of each answer's records, in their order
@@ -61,6 +70,12 @@ const HISTORY_COLUMNS = ['hour', 'hits']; // hours with hits only, ascending
 const ROBOT_KIND_COLUMNS = ['kind', 'hits']; // the robots' views of the hours asked by kind, most
                                              // first; kinds without views left out. The kinds
                                              // are the words of ROBOT_KINDS (robots.php).
+// Action 8: every bucket in order, empty ones too. An hour belongs to the bucket whose bounds
+// hold its first second: from <= hour < the next bound.
+const BUCKET_COLUMNS = ['from', 'hits', 'robots'];
+// Action 9: every page, ordered by code. periodhits: the hours asked, exactly; referred: views
+// with a referer in the UTC days that overlap them (referer days are kept by the day).
+const PERIOD_PAGE_COLUMNS = ['code', 'url', 'hits', 'periodhits', 'referred'];
 
 // The counter's state. Times are Unix seconds; a time or word that does not apply is empty.
 // Columns may be added at the end; a reader takes the ones it knows.
@@ -78,6 +93,7 @@ const STATE_COLUMNS = [
     'historyfrom', // the first hour the counter has hits of (hits over time begin there)
     'spoolbytes', // the bytes of the views waiting
     'spoolroom', // the bytes the spool may hold; views past it are lost
+    'referersfrom', // the first UTC day the counter has referers by day of
 ];
 
 // ---------------------------------------------------------------------------------------

@@ -34,7 +34,8 @@ CREATE TABLE IF NOT EXISTS tallywick_page_hours (
   page INT UNSIGNED NOT NULL,                 -- tallywick_pages.id
   hour INT UNSIGNED NOT NULL,                 -- Unix time of the hour's start, UTC
   hits INT UNSIGNED NOT NULL DEFAULT 0,       -- views of the page in the hour
-  PRIMARY KEY (page, hour)
+  PRIMARY KEY (page, hour),
+  KEY hour (hour)                             -- the edge hours of a period, over every page
 );
 
 CREATE TABLE IF NOT EXISTS tallywick_batches (
@@ -47,4 +48,31 @@ CREATE TABLE IF NOT EXISTS tallywick_robot_hours (
   kind VARBINARY(16) NOT NULL,                -- the kind of robot: search, ai, seo, monitor, preview, library, other
   hits INT UNSIGNED NOT NULL DEFAULT 0,       -- views by robots of that kind in the hour
   PRIMARY KEY (hour, kind)
+);
+
+CREATE TABLE IF NOT EXISTS tallywick_page_days (
+  day INT UNSIGNED NOT NULL,                  -- Unix time of the day's start, UTC
+  page INT UNSIGNED NOT NULL,                 -- tallywick_pages.id
+  hits INT UNSIGNED NOT NULL DEFAULT 0,       -- views of the page in the day (its page hours added up)
+  referred INT UNSIGNED NOT NULL DEFAULT 0,   -- of them, views with a referer record (its referer days added up)
+  PRIMARY KEY (day, page),
+  KEY page (page)
+);
+
+CREATE TABLE IF NOT EXISTS tallywick_page_months (
+  month INT UNSIGNED NOT NULL,                -- Unix time of the calendar month's first second, UTC
+  page INT UNSIGNED NOT NULL,                 -- tallywick_pages.id
+  hits INT UNSIGNED NOT NULL DEFAULT 0,       -- views of the page in the month (its page days added up)
+  referred INT UNSIGNED NOT NULL DEFAULT 0,   -- of them, views with a referer record
+  PRIMARY KEY (month, page),
+  KEY page (page)
+);
+
+CREATE TABLE IF NOT EXISTS tallywick_referer_days (
+  day INT UNSIGNED NOT NULL,                  -- Unix time of the day's start, UTC
+  referer INT UNSIGNED NOT NULL,              -- tallywick_referers.id
+  page INT UNSIGNED NOT NULL,                 -- tallywick_pages.id, the referer's page
+  hits INT UNSIGNED NOT NULL DEFAULT 0,       -- views that came from the referer in the day
+  PRIMARY KEY (day, referer),
+  KEY pageday (page, day)
 );

@@ -52,6 +52,29 @@ function schema(PDO $pdo): array
                 kind TEXT NOT NULL,
                 hits INTEGER NOT NULL DEFAULT 0,
                 PRIMARY KEY (hour, kind)) WITHOUT ROWID',
+            // Edge hours of a period are summed over every page: found by their hour.
+            'CREATE INDEX IF NOT EXISTS tallywick_page_hours_hour ON tallywick_page_hours (hour)',
+            'CREATE TABLE IF NOT EXISTS tallywick_page_days (
+                day INTEGER NOT NULL,
+                page INTEGER NOT NULL,
+                hits INTEGER NOT NULL DEFAULT 0,
+                referred INTEGER NOT NULL DEFAULT 0,
+                PRIMARY KEY (day, page)) WITHOUT ROWID',
+            'CREATE INDEX IF NOT EXISTS tallywick_page_days_page ON tallywick_page_days (page)',
+            'CREATE TABLE IF NOT EXISTS tallywick_page_months (
+                month INTEGER NOT NULL,
+                page INTEGER NOT NULL,
+                hits INTEGER NOT NULL DEFAULT 0,
+                referred INTEGER NOT NULL DEFAULT 0,
+                PRIMARY KEY (month, page)) WITHOUT ROWID',
+            'CREATE INDEX IF NOT EXISTS tallywick_page_months_page ON tallywick_page_months (page)',
+            'CREATE TABLE IF NOT EXISTS tallywick_referer_days (
+                day INTEGER NOT NULL,
+                referer INTEGER NOT NULL,
+                page INTEGER NOT NULL,
+                hits INTEGER NOT NULL DEFAULT 0,
+                PRIMARY KEY (day, referer)) WITHOUT ROWID',
+            'CREATE INDEX IF NOT EXISTS tallywick_referer_days_page ON tallywick_referer_days (page, day)',
         ];
     }
     return [
@@ -80,7 +103,8 @@ function schema(PDO $pdo): array
             page INT UNSIGNED NOT NULL,
             hour INT UNSIGNED NOT NULL,
             hits INT UNSIGNED NOT NULL DEFAULT 0,
-            PRIMARY KEY (page, hour))',
+            PRIMARY KEY (page, hour),
+            KEY hour (hour))',
         'CREATE TABLE IF NOT EXISTS tallywick_batches (
             id BINARY(20) NOT NULL PRIMARY KEY,
             written INT UNSIGNED NOT NULL)',
@@ -89,6 +113,27 @@ function schema(PDO $pdo): array
             kind VARBINARY(16) NOT NULL,
             hits INT UNSIGNED NOT NULL DEFAULT 0,
             PRIMARY KEY (hour, kind))',
+        'CREATE TABLE IF NOT EXISTS tallywick_page_days (
+            day INT UNSIGNED NOT NULL,
+            page INT UNSIGNED NOT NULL,
+            hits INT UNSIGNED NOT NULL DEFAULT 0,
+            referred INT UNSIGNED NOT NULL DEFAULT 0,
+            PRIMARY KEY (day, page),
+            KEY page (page))',
+        'CREATE TABLE IF NOT EXISTS tallywick_page_months (
+            month INT UNSIGNED NOT NULL,
+            page INT UNSIGNED NOT NULL,
+            hits INT UNSIGNED NOT NULL DEFAULT 0,
+            referred INT UNSIGNED NOT NULL DEFAULT 0,
+            PRIMARY KEY (month, page),
+            KEY page (page))',
+        'CREATE TABLE IF NOT EXISTS tallywick_referer_days (
+            day INT UNSIGNED NOT NULL,
+            referer INT UNSIGNED NOT NULL,
+            page INT UNSIGNED NOT NULL,
+            hits INT UNSIGNED NOT NULL DEFAULT 0,
+            PRIMARY KEY (day, referer),
+            KEY pageday (page, day))',
     ];
 }
 

@@ -3,8 +3,10 @@
 // page, referer, page hour and site hour, under the hour's caps on new records. The caller
 // holds the transaction, so that all of a batch's rows change together or none does.
 //
-// The sums are one array with a part per kind of row: a new kind of row (referers by day, the
-// robots by kind) is one more part in add_up_views and one more writer in write_sums.
+// The sums are one array with a part per kind of row: a new kind of row (the robots by kind)
+// is one more part in add_up_views and one more writer in write_sums. Days and months (UTC)
+// are added up from the hours here: page days and months beside page hours, referer days
+// beside referers.
 
 declare(strict_types=1);
 
@@ -67,8 +69,8 @@ function referer_key(array $referer): string
 
 /**
  * Writes the sums of add_up_views inside the caller's transaction. Rows are taken in the
- * order every flusher and every delete takes them (pages, referers, page hours, site hours,
- * each sorted by key), so that two writers rarely wait on each other in a circle. With $hosts
+ * order every flusher and every delete takes them (pages, referers, referer days, page hours,
+ * page days and months, site hours, each sorted by key), so that two writers rarely wait on each other in a circle. With $hosts
  * (config.php's list of the site's hosts), a page not yet listed is made only for a view
  * whose host is one of them: a flood of made-up Host headers cannot plant pages.
  */
@@ -128,15 +130,41 @@ function write_sums(PDO $pdo, array $sums, ?array $hosts = null): void
     }
     $codes += page_codes($pdo, $newHashes);
 
-    write_referers($pdo, $pages, $hashes, $codes, $made, $site);
+    $referred = write_referers($pdo, $pages, $hashes, $codes, $made, $site);
 
     $pageHours = [];
+    $days = [];
     foreach ($pages as $url => $page) {
+        $code = $codes[$hashes[(string)$url]];
         foreach ($page['hours'] as $hour => $views) {
-            $pageHours[] = [$codes[$hashes[(string)$url]], $hour, $views];
+            $pageHours[] = [$code, $hour, $views];
+            $day = $hour - $hour % 86400;
+            $days[$day][$code] = ($days[$day][$code] ?? 0) + $views;
         }
     }
     add_rows($pdo, 'tallywick_page_hours', ['page', 'hour', 'hits'], ['page', 'hour'], ['hits'], $pageHours);
+    $pageDays = [];
+    foreach ($days as $day => $dayPages) {
+        foreach ($dayPages as $code => $views) {
+            $pageDays[] = [$day, $code, $views, $referred[$day][$code] ?? 0];
+        }
+    }
+    add_rows($pdo, 'tallywick_page_days', ['day', 'page', 'hits', 'referred'], ['day', 'page'], ['hits', 'referred'],
+        $pageDays);
+    $months = [];
+    foreach ($pageDays as [$day, $code, $views, $withReferer]) {
+        $month = &$months[month_of($day)][$code];
+        $month = [($month[0] ?? 0) + $views, ($month[1] ?? 0) + $withReferer];
+        unset($month);
+    }
+    $pageMonths = [];
+    foreach ($months as $month => $monthPages) {
+        foreach ($monthPages as $code => [$views, $withReferer]) {
+            $pageMonths[] = [$month, $code, $views, $withReferer];
+        }
+    }
+    add_rows($pdo, 'tallywick_page_months', ['month', 'page', 'hits', 'referred'], ['month', 'page'],
+        ['hits', 'referred'], $pageMonths);
 
     $robotRows = [];
     foreach ($sums['robots'] as $hour => $kinds) {
@@ -158,10 +186,11 @@ function write_sums(PDO $pdo, array $sums, ?array $hosts = null): void
 }
 
 /**
- * The referers of the pages: a referer the page has not had yet is made in the first of its
- * hours with room for a new referer; its views before that count for the page alone.
+ * The referers of the pages and their days: a referer the page has not had yet is made in the
+ * first of its hours with room for a new referer; its views before that count for the page
+ * alone. Gives the views with a referer record per day and page: day => [page code => views].
  */
-function write_referers(PDO $pdo, array $pages, array $hashes, array $codes, array &$made, array &$site): void
+function write_referers(PDO $pdo, array $pages, array $hashes, array $codes, array &$made, array &$site): array
 {
     $wanted = [];
     foreach ($pages as $url => $page) {
@@ -171,6 +200,8 @@ function write_referers(PDO $pdo, array $pages, array $hashes, array $codes, arr
     }
     $known = referers_known($pdo, $wanted);
     $rows = [];
+    $written = []; // [page code, referer hash, hours]
+    $new = [];
     foreach ($pages as $url => $page) {
         $code = $codes[$hashes[(string)$url]];
         foreach ($page['referers'] as $key => $referer) {
@@ -185,15 +216,36 @@ function write_referers(PDO $pdo, array $pages, array $hashes, array $codes, arr
                 $hours = hours_from($hours, $firstHour);
                 $made[$firstHour][1] = ($made[$firstHour][1] ?? 0) + 1;
                 $site[$firstHour]['newreferers'] = ($site[$firstHour]['newreferers'] ?? 0) + 1;
+                $new[$code][$refHash] = true;
             }
             $values = $referer['referer'];
             $rows[] = [
                 $code, $refHash, $values['domain'], $values['keyword'], $values['advertising'], array_sum($hours),
             ];
+            $written[] = [$code, $refHash, $hours];
         }
     }
     add_rows($pdo, 'tallywick_referers', ['page', 'refhash', 'domain', 'keyword', 'advertising', 'hits'],
         ['page', 'refhash'], ['hits'], $rows);
+    if ($new !== []) {
+        $known = array_replace_recursive($known, referers_known($pdo, $new));
+    }
+
+    $dayRows = [];
+    $referred = [];
+    foreach ($written as [$code, $refHash, $hours]) {
+        $days = [];
+        foreach ($hours as $hour => $views) {
+            $days[$hour - $hour % 86400] = ($days[$hour - $hour % 86400] ?? 0) + $views;
+        }
+        foreach ($days as $day => $views) {
+            $dayRows[] = [$day, $known[$code][$refHash], $code, $views];
+            $referred[$day][$code] = ($referred[$day][$code] ?? 0) + $views;
+        }
+    }
+    add_rows($pdo, 'tallywick_referer_days', ['day', 'referer', 'page', 'hits'], ['day', 'referer'], ['hits'],
+        $dayRows);
+    return $referred;
 }
 
 /** The first of these hours (ascending) whose count in $made[hour][$which] is below $cap. */
@@ -245,7 +297,7 @@ function page_codes(PDO $pdo, array $hashes): array
     return $codes;
 }
 
-/** Which of the wanted referers (page code => [hash => true]) have a record, in the same form. */
+/** Which of the wanted referers (page code => [hash => true]) have a record: page code => [hash => code]. */
 function referers_known(PDO $pdo, array $wanted): array
 {
     $known = [];
@@ -260,11 +312,11 @@ function referers_known(PDO $pdo, array $wanted): array
             $pageMarks = implode(', ', array_fill(0, count($pageChunk), '?'));
             $hashMarks = implode(', ', array_fill(0, count($hashChunk), '?'));
             $rows = $pdo->prepare(
-                "SELECT page, refhash FROM tallywick_referers WHERE page IN ($pageMarks) AND refhash IN ($hashMarks)"
+                "SELECT page, refhash, id FROM tallywick_referers WHERE page IN ($pageMarks) AND refhash IN ($hashMarks)"
             );
             $rows->execute([...$pageChunk, ...$hashChunk]);
             while (($row = $rows->fetch(PDO::FETCH_NUM)) !== false) {
-                $known[(int)$row[0]][$row[1]] = true;
+                $known[(int)$row[0]][$row[1]] = (int)$row[2];
             }
         }
     }

@@ -173,7 +173,7 @@ protected:
     std::map<std::string, std::string> State()
     {
         static const std::vector<std::string> columns = {"now", "waiting", "waitingsince", "waitingwhy", "lost",
-            "lostrun", "lostfirst", "lostlast", "lostwhy", "historyfrom", "spoolbytes", "spoolroom"};
+            "lostrun", "lostfirst", "lostlast", "lostwhy", "historyfrom", "spoolbytes", "spoolroom", "referersfrom"};
         const std::string answer = Action({{"action", "6"}});
         std::map<std::string, std::string> state;
         const bool framed

@@ -2,10 +2,11 @@
 // Gives the demo's sample site 90 days of history before this hour, written straight into the
 // counter's tables, since views cannot be sent into the past:
 //   php seed-history.php COUNTERFOLDER
-// Every listed page gets hourly buckets with the rhythm of a day and of a week, a rising trend
-// and the day a blog post was shared widely; the site's hours and the pages' totals grow with
-// them, and robots get their own hours, by kind. Prints the views written. The same on every run.
-// The demo keeps its counter in SQLite, which this writes.
+// Every listed page gets views with the rhythm of a day and of a week, a rising trend and the
+// day a blog post was shared widely, most of them from search engines and sites that link to
+// it; robots come around the clock, by kind. They are written as the flusher writes views, so
+// that the site's hours, the pages' totals, page days and referers by day all agree. Prints
+// the views written. The same on every run. The demo keeps its counter in SQLite.
 
 declare(strict_types=1);
 
@@ -39,6 +40,22 @@ const PEAK_VIEWS_AN_HOUR = 6.0;
 // AI crawlers, SEO tools, link previews of shared posts and a script now and then.
 const ROBOTS_AN_HOUR = ['monitor' => 1.0, 'search' => 0.8, 'ai' => 0.4, 'seo' => 0.25, 'preview' => 0.2,
     'library' => 0.15];
+// What people search for to find each page; others are found by the bakery's name.
+const PAGE_KEYWORDS = [
+    '/index.php' => ['lakeside bakery', 'bakery near me'], '/bread.php' => ['sourdough bread', 'rye bread'],
+    '/cakes.php' => ['birthday cake order', 'cheesecake'], '/opening-hours.php' => ['lakeside bakery opening hours'],
+    '/contact.php' => ['lakeside bakery address'], '/blog/index.php' => ['baking blog'],
+    '/blog/sourdough-starter.php' => ['sourdough starter', 'feed sourdough starter'],
+    '/blog/crisp-crust.php' => ['crisp crust tips', 'why is my crust soft'],
+];
+// Where visitors come from, as the counter records it (domain without "www."), and how often
+// in a hundred: search engines, sites that link to the page, paid clicks; the rest typed the
+// address in or kept a bookmark.
+const SEARCH_ENGINES = ['google.com' => 24, 'bing.com' => 5, 'duckduckgo.com' => 4, 'google.de' => 3,
+    'ecosia.org' => 2, 'search.yahoo.com' => 1];
+const LINKING_SITES = ['facebook.com' => 5, 'reddit.com' => 3, 't.co' => 2, 'tripadvisor.com' => 3,
+    'maps.google.com' => 4, 'en.wikipedia.org' => 1, 'news.ycombinator.com' => 1, 'github.com' => 1];
+const ADS = ['google.com' => 3, 'facebook.com' => 2, 'googleads.g.doubleclick.net' => 1];
 
 /** A count drawn around $mean, as visits arrive (Knuth's way, fine for small means). */
 function poisson(float $mean): int
@@ -51,6 +68,29 @@ function poisson(float $mean): int
     return max(0, $count);
 }
 
+/** A referer of a view of the page at $path, as the counter records it; null for none. */
+function referer_of(string $path, bool $shared): ?array
+{
+    $draw = mt_rand(1, 100);
+    // The shared post's visitors come from the sites it was shared on.
+    if ($shared && $draw <= 60) {
+        return ['domain' => ['reddit.com', 'news.ycombinator.com', 'facebook.com'][mt_rand(0, 2)], 'keyword' => '',
+            'advertising' => 0];
+    }
+    $keywords = PAGE_KEYWORDS[$path] ?? ['lakeside bakery'];
+    foreach ([[SEARCH_ENGINES, 0], [LINKING_SITES, 0], [ADS, 1]] as [$sources, $advertising]) {
+        foreach ($sources as $domain => $share) {
+            $draw -= $share;
+            if ($draw <= 0) {
+                $search = $advertising === 1 ? $domain === 'google.com' : isset(SEARCH_ENGINES[$domain]);
+                return ['domain' => $domain, 'keyword' => $search ? $keywords[mt_rand(0, count($keywords) - 1)] : '',
+                    'advertising' => $advertising];
+            }
+        }
+    }
+    return null;
+}
+
 mt_srand(2024);
 $pdo = open_database(counter_config(), false);
 $pages = with_counter_tables($pdo, static function (PDO $pdo): array {
@@ -60,52 +100,40 @@ $thisHour = intdiv(time(), 3600) * 3600;
 $firstHour = $thisHour - DAYS * 24 * 3600;
 $viralDay = DAYS - 38;
 
-// The tables the demo's own visits have not made yet (a kind of robot none of them was).
-foreach (schema($pdo) as $statement) {
-    $pdo->exec($statement);
-}
-$pdo->beginTransaction();
 // Adding to what is there: the demo's own visits may have begun in the hour before this one.
-$pageHour = $pdo->prepare('INSERT INTO tallywick_page_hours (page, hour, hits) VALUES (?, ?, ?)
-    ON CONFLICT (page, hour) DO UPDATE SET hits = hits + excluded.hits');
-$siteHour = $pdo->prepare('INSERT INTO tallywick_hours (hour, hits, robots) VALUES (?, ?, ?)
-    ON CONFLICT (hour) DO UPDATE SET hits = hits + excluded.hits, robots = robots + excluded.robots');
-$robotHour = $pdo->prepare('INSERT INTO tallywick_robot_hours (hour, kind, hits) VALUES (?, ?, ?)
-    ON CONFLICT (hour, kind) DO UPDATE SET hits = hits + excluded.hits');
-$totals = [];
-for ($hour = $firstHour; $hour < $thisHour; $hour += 3600) {
-    $day = intdiv($hour - $firstHour, 86400);
-    $trend = 0.65 + 0.5 * $day / (DAYS - 1);
-    $rhythm = HOUR_SHARES[(int)gmdate('G', $hour)] * WEEKDAY_SHARES[(int)gmdate('N', $hour)];
-    $siteHits = 0;
-    foreach ($pages as [$id, $url]) {
-        $path = (string)parse_url((string)$url, PHP_URL_PATH);
-        $share = PAGE_SHARES[$path] ?? 0.15;
-        if ($path === '/blog/sourdough-starter.php' && $day >= $viralDay) {
-            $share *= 1 + 7 * exp(-($day - $viralDay) / 2.5); // shared widely, then forgotten
+$written = 0;
+for ($dayStart = $firstHour; $dayStart < $thisHour; $dayStart += 86400) {
+    $views = [];
+    for ($hour = $dayStart; $hour < min($dayStart + 86400, $thisHour); $hour += 3600) {
+        $day = intdiv($hour - $firstHour, 86400);
+        $trend = 0.65 + 0.5 * $day / (DAYS - 1);
+        $rhythm = HOUR_SHARES[(int)gmdate('G', $hour)] * WEEKDAY_SHARES[(int)gmdate('N', $hour)];
+        foreach ($pages as [, $url]) {
+            $path = (string)parse_url((string)$url, PHP_URL_PATH);
+            $share = PAGE_SHARES[$path] ?? 0.15;
+            $shared = $path === '/blog/sourdough-starter.php' && $day >= $viralDay && $day < $viralDay + 10;
+            if ($shared) {
+                $share *= 1 + 7 * exp(-($day - $viralDay) / 2.5); // shared widely, then forgotten
+            }
+            for ($hits = poisson(PEAK_VIEWS_AN_HOUR * $share * $rhythm * $trend); $hits > 0; --$hits) {
+                $views[] = ['time' => $hour + mt_rand(0, 3599), 'robot' => '',
+                    'host' => (string)parse_url((string)$url, PHP_URL_HOST), 'url' => (string)$url,
+                    'referer' => referer_of($path, $shared)];
+            }
         }
-        $hits = poisson(PEAK_VIEWS_AN_HOUR * $share * $rhythm * $trend);
-        if ($hits > 0) {
-            $pageHour->execute([$id, $hour, $hits]);
-            $totals[$id] = ($totals[$id] ?? 0) + $hits;
-            $siteHits += $hits;
-        }
-    }
-    $robots = 0;
-    foreach (ROBOTS_AN_HOUR as $kind => $mean) {
-        $views = poisson($mean);
-        if ($views > 0) {
-            $robotHour->execute([$hour, $kind, $views]);
-            $robots += $views;
+        foreach (ROBOTS_AN_HOUR as $kind => $mean) {
+            for ($count = poisson($mean); $count > 0; --$count) {
+                $url = (string)$pages[mt_rand(0, count($pages) - 1)][1];
+                $views[] = ['time' => $hour + mt_rand(0, 3599), 'robot' => $kind,
+                    'host' => (string)parse_url($url, PHP_URL_HOST), 'url' => $url, 'referer' => null];
+            }
         }
     }
-    if ($siteHits > 0 || $robots > 0) {
-        $siteHour->execute([$hour, $siteHits, $robots]);
-    }
+    with_counter_tables($pdo, static function (PDO $pdo) use ($views): void {
+        $pdo->beginTransaction();
+        write_sums($pdo, add_up_views($views));
+        $pdo->commit();
+    });
+    $written += count(array_filter($views, static fn (array $view): bool => $view['robot'] === ''));
 }
-$addHits = $pdo->prepare('UPDATE tallywick_pages SET hits = hits + ? WHERE id = ?');
-foreach ($totals as $id => $hits) {
-    $addHits->execute([$hits, $id]);
-}
-$pdo->commit();
-echo array_sum($totals), "\n";
+echo $written, "\n";
