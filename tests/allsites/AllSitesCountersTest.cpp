@@ -66,7 +66,7 @@ TEST_F(Counters, EachRowFromItsCounterWhileADeadSiteWaits)
         {"steady", {AddCounter("steady", 70, 2), ""}}, {"young", {AddCounter("young", 3, 1), ""}},
         {"keyed", {AddCounter("keyed", 70, 1, std::string(64, 'a')), ""}}};
 
-    TAllSitesQuery query({.atOnce = 2, .requestLimit = 3s, .zone = QTimeZone::utc()});
+    TAllSitesQuery query({.atOnce = 2, .requestLimit = 3s, .limits = {}, .clock = {}, .zone = QTimeZone::utc()});
     QSignalSpy answered(&query, &TAllSitesQuery::RowAnswered);
     query.Start(sites);
     ASSERT_TRUE(QTest::qWaitFor([&] { return answered.size() == 3; }, 20000));

@@ -63,7 +63,7 @@ TEST(AllSitesQuery, ADeadSiteHoldsNoOtherAndEndsAsNotReachable)
     for (int i = 0; i < 6; ++i)
         sites.push_back({"live " + std::to_string(i), {live.Url("/counter"), ""}});
 
-    TAllSitesQuery query({.atOnce = 2, .requestLimit = 1500ms, .zone = QTimeZone::utc()});
+    TAllSitesQuery query({.atOnce = 2, .requestLimit = 1500ms, .limits = {}, .clock = {}, .zone = QTimeZone::utc()});
     QSignalSpy answered(&query, &TAllSitesQuery::RowAnswered);
     QSignalSpy finished(&query, &TAllSitesQuery::Finished);
     QElapsedTimer clock;
@@ -91,7 +91,7 @@ TEST(AllSitesQuery, AsksNoMoreSitesAtOnceThanAllowed)
     FakeCounters counters;
     server.Answer("/counter/actions.php", counters.Responder(150ms));
     std::vector<SiteEntry> sites(10, SiteEntry{"site", {server.Url("/counter"), ""}});
-    TAllSitesQuery query({.atOnce = 3});
+    TAllSitesQuery query({.atOnce = 3, .requestLimit = 10s, .limits = {}, .clock = {}, .zone = QTimeZone::systemTimeZone()});
     QSignalSpy finished(&query, &TAllSitesQuery::Finished);
     query.Start(sites);
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 1; }, 20000));
@@ -108,7 +108,7 @@ TEST(AllSitesQuery, CancelEndsARequestThatWouldWaitLong)
     dead.Answer("/counter/actions.php", ServerAnswer::NeverAnswer());
     QElapsedTimer clock;
     {
-        TAllSitesQuery query({.atOnce = 2, .requestLimit = 60s});
+        TAllSitesQuery query({.atOnce = 2, .requestLimit = 60s, .limits = {}, .clock = {}, .zone = QTimeZone::systemTimeZone()});
         query.Start({{"dead", {dead.Url("/counter"), ""}}, {"dead too", {dead.Url("/counter"), ""}}});
         ASSERT_TRUE(QTest::qWaitFor([&] { return dead.RequestCount() == 2; }, 5000));
         clock.start();

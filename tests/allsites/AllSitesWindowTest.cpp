@@ -41,7 +41,7 @@ TEST(AllSitesWindow, FillsAsTheCountersAnswerAndOpensTheSiteOfARow)
     server.Answer("/old/actions.php", [](const RecordedRequest& request) {
         return ServerAnswer::Text(request.Field("action") == "1" ? "OK" : "BADREQUEST");
     });
-    TfrmAllSites window({.zone = QTimeZone::utc()});
+    TfrmAllSites window({.atOnce = 4, .requestLimit = 10s, .limits = {}, .clock = {}, .zone = QTimeZone::utc()});
     window.SetSites({{"small.example", {server.Url("/small"), ""}}, {"big.example", {server.Url("/big"), ""}},
         {"old.example", {server.Url("/old"), ""}}});
     window.show();

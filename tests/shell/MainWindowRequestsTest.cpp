@@ -149,7 +149,7 @@ TEST_F(WindowRequests, AllSitesListsEverySiteAndOpensTheOneChosen)
             return ServerAnswer::Text(kTwoPages).After(std::chrono::milliseconds(500));
         return ServerAnswer::Text(action == "1" ? "OK" : "BADREQUEST");
     });
-    ASSERT_EQ(SiteStore(folder.Path().string()).Add("Shop", {server.Url() + "/shop"}), "");
+    ASSERT_EQ(SiteStore(folder.Path().string()).Add("Shop", {.siteUrl = server.Url() + "/shop", .hostname = {}, .database = {}, .username = {}, .password = {}}), "");
     auto window = Open();
     window->Timer1->stop();
     window->show();
