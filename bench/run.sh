@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the benchmarks, the robot rule's (bench/robot-rule.php) and the signature gate's
+# Runs the benchmarks (the server's first screen on a site of its own), the robot rule's (bench/robot-rule.php) and the signature gate's
 # (bench/gate-flood.php), then times the branding
 # container tool against 7-Zip's AES-128 ZIP on the same 256 MiB file, side by side.
 # Usage: bench/run.sh [BUILD_DIR]  (default: build)
@@ -13,6 +13,10 @@ for program in "$bin"/tallywick_bench_*; do
   echo "== $(basename "$program")"
   "$program"
 done
+# The first screen's requests fill a site of their own (10,000 pages, a year of hours, a
+# million referer days), so they run on their own.
+echo "== tallywick_bench_server --benchmark_filter=FirstScreen"
+"$bin/tallywick_bench_server" --benchmark_filter=FirstScreen
 
 if command -v php >/dev/null; then
   echo "== robot-rule.php"

@@ -103,10 +103,9 @@ function upgrade_tables(PDO $pdo): void
     if (!is_sqlite($pdo)) {
         try {
             $pdo->exec('ALTER TABLE tallywick_page_hours ADD KEY hour (hour)');
-        } catch (\PDOException $error) {
-            if (($error->errorInfo[1] ?? null) !== 1061) { // the key is there already
-                throw $error;
-            }
+        } catch (\PDOException) {
+            // There already; or the user may not alter tables: the key only makes the edge
+            // hours of a period quicker to find, and counting must not wait for it.
         }
     }
     $pdo->exec(

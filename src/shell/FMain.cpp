@@ -11,6 +11,8 @@
 #include "news/UpdateCheck.h"
 #include "overview/OverviewPanel.h"
 #include "platform/Launcher.h"
+#include "allsites/AllSitesModel.h"
+#include "shell/AllSitesCommand.h"
 #include "shell/FAbout.h"
 #include "shell/MainToolbar.h"
 #include "shell/SiteChooser.h"
@@ -23,6 +25,7 @@
 #include "site/PagePreparationRun.h"
 #include "site/SettingsFiles.h"
 #include "stats/StatisticsPanel.h"
+#include "watch/SiteWatcher.h"
 #include "ui/CancelKey.h"
 #include "ui/MessageHint.h"
 #include "ui/Skin.h"
@@ -123,6 +126,31 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
             },
         .quit = [this] { Quit(); },
         .watch = context_.watchSites});
+    // Every site in the chooser's order; the watcher knows each by its id.
+    allSites_ = std::make_unique<TAllSitesCommand>(AllSitesCommandContext{.owner = *this,
+        .sites =
+            [this] {
+                std::vector<allsites::SiteEntry> entries;
+                for (const StoredSite& site : Sites())
+                    entries.push_back({SiteDisplayName(site), CounterSiteOf(site.settings)});
+                return entries;
+            },
+        .alertWords =
+            [this](int site) {
+                const bool listed = site >= 0 && site < static_cast<int>(Sites().size());
+                return allsites::AlertWords(listed ? watching_->Watcher().State(Sites()[site].id) : nullptr);
+            },
+        .openSite =
+            [this](int site) {
+                BringToFront();
+                ChooseSite(site);
+            },
+        .options = {.limits = context_.httpLimits, .clock = context_.clock}});
+    connect(this, &TfrmMain::SitesChanged, allSites_.get(), &TAllSitesCommand::SitesChanged);
+    watching_->Watcher().OnSiteChecked = [this](const std::string&) {
+        if (allSites_)
+            allSites_->AlertsChanged();
+    };
     startupChecks_ = std::make_unique<TStartupChecks>(std::vector<TStartupChecks::Step>{
         [this] { news_->CheckForNewMessage(BrandingInfo, *toolbar_->btnNews); },
         [this] { CheckForUpdate(true); },
@@ -235,6 +263,7 @@ void TfrmMain::WireToolbar()
         toolbar_->btnPrepareWebPages, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnPrepareWebPagesClick));
     connect(toolbar_->btnMakeMoney, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnMakeMoneyClick));
     connect(toolbar_->btnAbout, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnAboutClick));
+    connect(toolbar_->btnAllSites, &QPushButton::clicked, this, Guarded(this, &TfrmMain::btnAllSitesClick));
     connect(toolbar_->btnNews, &QToolButton::clicked, this, Guarded(this, &TfrmMain::btnNewsClick));
     connect(toolbar_->bsSkinSpeedButton1, &QToolButton::clicked, this, Guarded(this, &TfrmMain::btnUpdateClick));
     connect(toolbar_->bsSkinSpeedButton2, &QToolButton::clicked, this, Guarded(this, &TfrmMain::btnHelpClick));
@@ -443,6 +472,11 @@ void TfrmMain::btnAboutClick()
 {
     TfrmAbout window(BrandingInfo, this);
     ShowModal(window);
+}
+
+void TfrmMain::btnAllSitesClick()
+{
+    allSites_->Open();
 }
 
 void TfrmMain::imgBannerClick()

@@ -23,6 +23,7 @@
 class QDialog;
 class QStackedWidget;
 class QTimer;
+class TAllSitesCommand;
 class TBannerPanel;
 class TCancelKey;
 class TLinkPanel;
@@ -85,6 +86,8 @@ public:
     // runs), History, Prepare Web Pages, Settings; remembered for the next start. An index out
     // of range changes nothing. While a request runs, the switch waits for its end.
     void ChooseSite(int index);
+    // Every site in one table.
+    TAllSitesCommand& AllSites() { return *allSites_; }
 
     // Handlers, by the control and event they belong to.
     void FormCreate();
@@ -95,6 +98,7 @@ public:
     void btnHelpClick();
     void btnMakeMoneyClick();
     void btnAboutClick();
+    void btnAllSitesClick();
     void btnUpdateClick();
     void btnNewsClick();
     // A click on the balloon that tells of a new item: the News window, on the newest item.
@@ -180,6 +184,7 @@ private:
     TSiteChooser* siteChooser_;
     std::unique_ptr<SiteStore> sites_;
     int chosenSite_ = 0;
+    std::unique_ptr<TAllSitesCommand> allSites_;
     bool shown_ = false;
     MainWindowState keptState_; // as read at start, then as last saved
     bool commandsEnabled_ = true;

@@ -51,6 +51,7 @@ TMainToolbar::TMainToolbar(QWidget* parent)
     btnPrepareWebPages = TextButton("btnPrepareWebPages", "Prepare Web Pages", this);
     btnMakeMoney = TextButton("btnMakeMoney", "Make Money", this);
     btnAbout = TextButton("btnAbout", "About", this);
+    btnAllSites = TextButton("btnAllSites", "All Sites", this);
     btnNews = PictureButton("btnNews", "Check News", BadgeIcon(QStringLiteral("!"), QColor(0xd9, 0x7b, 0x29)), this);
     bsSkinSpeedButton1 = PictureButton(
         "bsSkinSpeedButton1", "Check Updates", BadgeIcon(QString(QChar(0x2193)), QColor(0x4a, 0x9a, 0x5c)), this);
@@ -58,7 +59,7 @@ TMainToolbar::TMainToolbar(QWidget* parent)
         = PictureButton("bsSkinSpeedButton2", "Help", BadgeIcon(QStringLiteral("?"), QColor(0x3d, 0x6e, 0x9f)), this);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 4, 6, 4);
-    for (QPushButton* button : {btnSimple, btnPrepareWebPages, btnMakeMoney, btnAbout})
+    for (QPushButton* button : {btnSimple, btnPrepareWebPages, btnAllSites, btnMakeMoney, btnAbout})
         layout->addWidget(button);
     layout->addStretch();
     for (QToolButton* button : {btnNews, bsSkinSpeedButton1, bsSkinSpeedButton2})

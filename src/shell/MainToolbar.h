@@ -16,6 +16,7 @@ public:
     QPushButton* btnPrepareWebPages;
     QPushButton* btnMakeMoney;
     QPushButton* btnAbout;
+    QPushButton* btnAllSites; // opens a window, starts no request of the main window's
     QToolButton* btnNews;
     QToolButton* bsSkinSpeedButton1;
     QToolButton* bsSkinSpeedButton2;

@@ -220,6 +220,22 @@ TEST_P(CounterPeriod, AnUpgradedCounterAnswersPeriodsOfItsHoursExactly)
     sql += GetParam() == Backend::Sqlite ? "DROP INDEX tallywick_page_hours_hour;"
                                          : "ALTER TABLE tallywick_page_hours DROP KEY hour;";
     stack->ExecuteCounterSql(sql);
+    // On MariaDB, as a user who may make tables but not alter them (no key added afterwards).
+    const ServerSettings settings = stack->CounterSettings();
+    if (serverkit::MariaDbServer* mariadb = stack->MariaDb()) {
+        mariadb->Execute("CREATE USER IF NOT EXISTS 'noalter'@'127.0.0.1' IDENTIFIED BY 'secret';\nGRANT SELECT, "
+                         "INSERT, UPDATE, DELETE, CREATE ON "
+            + serverkit::MariaDbServer::Identifier(ServerStack::kCounterDatabase) + ".* TO 'noalter'@'127.0.0.1';\n");
+        ServerSettings limited = settings;
+        limited.username = "noalter";
+        limited.password = "secret";
+        stack->WriteConfig(stack->CounterFolder(), limited);
+    }
+    struct RestoreConfig {
+        ServerStack* stack;
+        ServerSettings settings;
+        ~RestoreConfig() { stack->WriteConfig(stack->CounterFolder(), settings); }
+    } restore{stack, settings};
     if (CurrentHour() != now)
         GTEST_SKIP() << "the hour turned";
 

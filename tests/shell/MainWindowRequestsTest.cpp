@@ -1,7 +1,11 @@
 // The main window around its requests: what it holds back while one runs, what closing it does
 // to one, and the first load of the page list after start.
-#include "shell/FMain.h"
+#include "allsites/AllSitesModel.h"
+#include "allsites/FAllSites.h"
+#include "shell/AllSitesCommand.h"
 #include "overview/OverviewPanel.h"
+#include "shell/FMain.h"
+#include "site/SiteStore.h"
 #include "stats/StatisticsPanel.h"
 #include "support/AppContextBuilder.h"
 #include "support/MessageRecorder.h"
@@ -12,6 +16,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -110,8 +115,9 @@ TEST_F(WindowRequests, EveryCommandThatCouldStartARequestIsHeldBackWhileOneRuns)
     });
     EXPECT_TRUE(statistics.RefreshPages());
     // Opening a window, a page or the browser starts no request; Cancel ends the one that runs.
-    EXPECT_EQ(
-        enabledMeanwhile, (std::vector<std::string>{"btnMakeMoney", "btnAbout", "bsSkinSpeedButton2", "btnCancel"}));
+    // All Sites asks the counters with clients of its own, never the window's.
+    EXPECT_EQ(enabledMeanwhile,
+        (std::vector<std::string>{"btnMakeMoney", "btnAbout", "btnAllSites", "bsSkinSpeedButton2", "btnCancel"}));
     EXPECT_TRUE(listBusyMeanwhile);
     for (QWidget* command : std::initializer_list<QWidget*>{statistics.btnRevfreshSegments, statistics.cbxQueryType,
              statistics.bsSkinButton4, window->findChild<QPushButton*>("btnSimple"),
@@ -168,4 +174,40 @@ TEST_F(WindowRequests, CancelOrEscapeEndsTheRunningRequestAtOnce)
     }
     EXPECT_TRUE(messages.shown.empty());
     EXPECT_TRUE(window->isVisible());
+}
+
+// All Sites opens the table on every site of the store, also while a request of the window
+// runs, asking the counters with a client of its own; Enter on a row shows that site.
+TEST_F(WindowRequests, AllSitesListsEverySiteAndOpensTheOneChosen)
+{
+    server.Answer("/actions.php", [](const RecordedRequest& request) {
+        const std::string action = request.Field("action");
+        if (action == "3")
+            return ServerAnswer::Text(kTwoPages).After(std::chrono::milliseconds(500));
+        return ServerAnswer::Text(action == "1" ? "OK" : "BADREQUEST");
+    });
+    ASSERT_EQ(SiteStore(folder.Path().string()).Add("Shop", {.siteUrl = server.Url() + "/shop", .hostname = {}, .database = {}, .username = {}, .password = {}}), "");
+    auto window = Open();
+    window->Timer1->stop();
+    window->show();
+    QTimer::singleShot(100, [&] { window->findChild<QPushButton*>("btnAllSites")->click(); });
+    EXPECT_TRUE(window->Statistics().RefreshPages());
+    allsites::TfrmAllSites* frmAllSites = window->AllSites().Window();
+    ASSERT_NE(frmAllSites, nullptr);
+    EXPECT_TRUE(frmAllSites->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frmAllSites->Query().Running(); }, 10000));
+    QTableView& table = frmAllSites->Table();
+    const QAbstractItemModel& model = *table.model();
+    auto cell = [&](int row, allsites::Column column) {
+        return model.index(row, static_cast<int>(column)).data().toString();
+    };
+    ASSERT_EQ(model.rowCount(), 3); // the two sites and the totals
+    EXPECT_EQ(cell(0, allsites::Column::Site), "127.0.0.1:" + QString::number(server.Port()));
+    EXPECT_EQ(cell(1, allsites::Column::Site), "Shop");
+    EXPECT_EQ(cell(0, allsites::Column::State), "Not supported");
+    EXPECT_EQ(cell(1, allsites::Column::Alert), "Normal"); // the watcher knows the site by its id
+
+    table.setCurrentIndex(model.index(1, 0));
+    QTest::keyClick(&table, Qt::Key_Return);
+    EXPECT_EQ(window->ChosenSite(), 1);
 }
