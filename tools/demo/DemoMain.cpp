@@ -231,7 +231,7 @@ int RunDemo()
     fs::create_directories(demo);
     const int lock = LockFolder(demo);
     for (const char* stale :
-        {"site", "data", "tallywick", "hsettings.dat", "config.php", "php.log", "tallywick.log", "history.log"})
+        {"site", "data", "tallywick", "hsettings.dat", "config.php", "sites", "sites.ini", "php.log", "tallywick.log", "history.log"})
         fs::remove_all(demo / stale);
     fs::create_directories(demo / "data");
 
