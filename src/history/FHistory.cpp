@@ -32,19 +32,6 @@
 
 namespace {
 
-const char* RangeCaption(HistoryRange range)
-{
-    switch (range) {
-    case HistoryRange::Last24Hours: return "Last 24 hours";
-    case HistoryRange::Last7Days: return "Last 7 days";
-    case HistoryRange::Last30Days: return "Last 30 days";
-    case HistoryRange::Last90Days: return "Last 90 days";
-    case HistoryRange::Last12Months: return "Last 12 months";
-    case HistoryRange::SinceTheHistoryBegan: return "Since the history began";
-    }
-    return "";
-}
-
 std::int64_t Total(std::vector<std::int64_t>::const_iterator from, std::vector<std::int64_t>::const_iterator to)
 {
     std::int64_t total = 0;

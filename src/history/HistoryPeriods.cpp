@@ -41,7 +41,9 @@ QTimeZone TimeZoneNamed(const std::string& name)
 BarUnit BarUnitOf(HistoryRange range)
 {
     switch (range) {
-    case HistoryRange::Last24Hours: return BarUnit::Hour;
+    case HistoryRange::Last24Hours:
+    case HistoryRange::Today:
+    case HistoryRange::Yesterday: return BarUnit::Hour;
     case HistoryRange::Last7Days:
     case HistoryRange::Last30Days:
     case HistoryRange::Last90Days: return BarUnit::Day;
@@ -54,7 +56,9 @@ BarUnit BarUnitOf(HistoryRange range)
 int BarCountOf(HistoryRange range)
 {
     switch (range) {
-    case HistoryRange::Last24Hours: return 24;
+    case HistoryRange::Last24Hours:
+    case HistoryRange::Today:
+    case HistoryRange::Yesterday: return 24;
     case HistoryRange::Last7Days: return 7;
     case HistoryRange::Last30Days: return 30;
     case HistoryRange::Last90Days: return 90;
@@ -72,6 +76,18 @@ HistoryBars MakeBars(
     const QDate today = LocalDate(now, zone);
     switch (bars.unit) {
     case BarUnit::Hour: {
+        if (range == HistoryRange::Today || range == HistoryRange::Yesterday) {
+            // The hours of a local day and of the day before it, from midnight to midnight.
+            const QDate day = range == HistoryRange::Today ? today : today.addDays(-1);
+            const std::int64_t before = StartOf(day.addDays(-1), zone);
+            const std::int64_t start = StartOf(day, zone);
+            const std::int64_t end = StartOf(day.addDays(1), zone);
+            for (std::int64_t bound = before; bound < end; bound += kSecondsPerHour)
+                bars.bounds.push_back(bound);
+            bars.bounds.push_back(end);
+            bars.previousCount = static_cast<int>((start - before + kSecondsPerHour - 1) / kSecondsPerHour);
+            break;
+        }
         const std::int64_t first = HourOf(now) - (2 * count - 1) * kSecondsPerHour;
         for (int i = 0; i <= 2 * count; ++i)
             bars.bounds.push_back(first + i * kSecondsPerHour);

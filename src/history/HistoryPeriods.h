@@ -13,7 +13,18 @@
 #include <string>
 #include <vector>
 
-enum class HistoryRange { Last24Hours, Last7Days, Last30Days, Last90Days, Last12Months, SinceTheHistoryBegan };
+// Today and Yesterday are whole local days of hours (23 or 25 on a daylight-saving change); the
+// History window offers the others.
+enum class HistoryRange {
+    Last24Hours,
+    Last7Days,
+    Last30Days,
+    Last90Days,
+    Last12Months,
+    SinceTheHistoryBegan,
+    Today,
+    Yesterday
+};
 inline constexpr HistoryRange kAllHistoryRanges[] = {HistoryRange::Last24Hours, HistoryRange::Last7Days,
     HistoryRange::Last30Days, HistoryRange::Last90Days, HistoryRange::Last12Months, HistoryRange::SinceTheHistoryBegan};
 
@@ -23,7 +34,8 @@ enum class BarUnit { Hour, Day, Month };
 QTimeZone TimeZoneNamed(const std::string& name);
 
 BarUnit BarUnitOf(HistoryRange range);
-// The bars of the range itself; 0 for "since the history began", which has as many as it needs.
+// The bars of the range itself; 0 for "since the history began", which has as many as it needs,
+// and 24 for a day, which has as many hours as that day.
 int BarCountOf(HistoryRange range);
 
 struct HistoryBars {

@@ -23,6 +23,8 @@ RangeWords WordsOf(HistoryRange range)
     case HistoryRange::Last90Days: return {"in the last 90 days", "the 90 days before"};
     case HistoryRange::Last12Months: return {"in the last 12 months", "the 12 months before"};
     case HistoryRange::SinceTheHistoryBegan: return {"since the history began", nullptr};
+    case HistoryRange::Today: return {"today", "yesterday"};
+    case HistoryRange::Yesterday: return {"yesterday", "the day before"};
     }
     return {"", nullptr};
 }
@@ -52,6 +54,21 @@ std::int64_t SumOf(const std::vector<std::int64_t>& sums, std::size_t from, std:
 }
 
 } // namespace
+
+const char* RangeCaption(HistoryRange range)
+{
+    switch (range) {
+    case HistoryRange::Last24Hours: return "Last 24 hours";
+    case HistoryRange::Last7Days: return "Last 7 days";
+    case HistoryRange::Last30Days: return "Last 30 days";
+    case HistoryRange::Last90Days: return "Last 90 days";
+    case HistoryRange::Last12Months: return "Last 12 months";
+    case HistoryRange::SinceTheHistoryBegan: return "Since the history began";
+    case HistoryRange::Today: return "Today";
+    case HistoryRange::Yesterday: return "Yesterday";
+    }
+    return "";
+}
 
 QString HitsText(std::int64_t hits, const QLocale& locale)
 {

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+// The name a list of ranges shows: "Last 30 days", "Today".
+const char* RangeCaption(HistoryRange range);
+
 // "1 hit", "4,210 hits".
 QString HitsText(std::int64_t hits, const QLocale& locale);
 

@@ -9,6 +9,7 @@
 #include "news/NewsCommands.h"
 #include "news/StartupChecks.h"
 #include "news/UpdateCheck.h"
+#include "overview/OverviewPanel.h"
 #include "platform/Launcher.h"
 #include "allsites/AllSitesModel.h"
 #include "shell/AllSitesCommand.h"
@@ -175,7 +176,8 @@ void TfrmMain::BuildWindow()
 {
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(QStringLiteral("Tallywick"));
-    resize(832, 553);
+    // The page of the lists at its design height, and the overview above it.
+    resize(832, 553 + kOverviewHeight);
     CenterOnScreen(*this);
     // The skin belongs to the main window, so a reseller's skin replaces it whole and every
     // window opened from here wears the one in force.
@@ -215,6 +217,12 @@ QWidget* TfrmMain::BuildMainPage()
     banner_->OnGifClick = [this] { gifBannerClick(); };
     links_ = new TLinkPanel(*context_.launcher, page);
     statusBar_ = new TStatusBar(page);
+    overview_ = new TOverviewPanel({.http = IdHTTP1,
+                                       .site = [this] { return CounterSiteOf(ServerSettings); },
+                                       .clock = context_.clock,
+                                       .timeZone = context_.timeZone},
+        page);
+    overview_->OnPeriodChanged = [this](HistoryRange) { PeriodChanged(); };
     // Last, so that Tab reaches the lists after the toolbar, as it always has.
     statistics_ = new TStatisticsPanel({.http = IdHTTP1,
                                            .settings = [this]() -> const ::ServerSettings& { return ServerSettings; },
@@ -225,7 +233,14 @@ QWidget* TfrmMain::BuildMainPage()
                                            .showModal = [this](QDialog& dialog) { return ShowModal(dialog); },
                                            .clock = context_.clock,
                                            .timeZone = context_.timeZone,
-                                           .processPendingEvents = [this] { ProcessPendingEvents(); }},
+                                           .processPendingEvents = [this] { ProcessPendingEvents(); },
+                                           .periodHours = [this] { return std::optional<HourSpan>(overview_->Hours()); },
+                                           // The overview asks after the state, whose first hour
+                                           // decides whether its change can be said.
+                                           .onCounterState =
+                                               [this](const std::optional<counter::CounterState>& state) {
+                                                   overview_->Refresh(state ? state->historyFrom : 0);
+                                               }},
         page);
 
     auto* layout = new QVBoxLayout(page);
@@ -233,6 +248,7 @@ QWidget* TfrmMain::BuildMainPage()
     layout->setSpacing(0);
     layout->addWidget(toolbar_);
     layout->addWidget(banner_);
+    layout->addWidget(overview_);
     layout->addWidget(statistics_, 1);
     layout->addWidget(links_);
     layout->addWidget(statusBar_);
@@ -321,6 +337,21 @@ void TfrmMain::RestoreWindowSize()
     }
     if (keptState_.maximized)
         setWindowState(windowState() | Qt::WindowMaximized);
+    if (const std::optional<HistoryRange> period = PeriodOfKey(keptState_.period))
+        overview_->SetPeriod(*period);
+}
+
+void TfrmMain::PeriodChanged()
+{
+    // Before there is a site there is nothing to ask; the choice is kept all the same.
+    if (!ServerSettings.siteUrl.empty()) {
+        // Both, whatever the first gives: neither may show another period than the box.
+        statistics_->RefreshPeriod();
+        overview_->RefreshPeriod();
+    }
+    // Kept at once: the choice is the owner's, whatever happens to this run.
+    if (shown_)
+        SaveWindowState();
 }
 
 void TfrmMain::RestoreSplitter()
@@ -341,6 +372,7 @@ void TfrmMain::SaveWindowState()
     state.maximized = isMaximized();
     for (int height : statistics_->splitter->sizes())
         state.splitter.push_back(height);
+    state.period = PeriodKey(overview_->Period());
     if (state == keptState_)
         return;
     if (SettingsDirectory() != context_.programDirectory) {
@@ -639,6 +671,7 @@ void TfrmMain::ShowSite(int index, bool refresh)
     if (other) {
         PageFiles.clear();
         statistics_->ShowOtherSite();
+        overview_->Clear();
         if (refresh && commandsEnabled_ && !IdHTTP1.Busy())
             statistics_->btnRevfreshSegmentsClick();
     }
@@ -667,6 +700,7 @@ void TfrmMain::SetCommandsEnabled(bool enabled)
 {
     commandsEnabled_ = enabled;
     toolbar_->SetCommandsEnabled(enabled);
+    overview_->SetCommandsEnabled(enabled);
     siteChooser_->setEnabled(enabled);
     statistics_->SetCommandsEnabled(enabled);
 }

@@ -30,6 +30,7 @@ class TLinkPanel;
 class TMainToolbar;
 class TMessageHint;
 class TNewsCommands;
+class TOverviewPanel;
 class TPagePreparation;
 class TSiteChooser;
 class TStartupChecks;
@@ -67,6 +68,7 @@ public:
     TMainToolbar& Toolbar() { return *toolbar_; }
     TBannerPanel& Banner() { return *banner_; }
     TStatisticsPanel& Statistics() { return *statistics_; }
+    TOverviewPanel& Overview() { return *overview_; }
     TLinkPanel& Links() { return *links_; }
     TStatusBar& StatusBar() { return *statusBar_; }
     // The welcome page, when the window opened on one.
@@ -145,6 +147,8 @@ private:
     // size applies before the window shows, the splitter once its lists are laid out.
     void RestoreWindowSize();
     void RestoreSplitter();
+    // The owner chose another period: the overview, the page list and the referers follow.
+    void PeriodChanged();
     void SaveWindowState();
     int ShowModal(QDialog& dialog);
     void ProcessPendingEvents();
@@ -166,6 +170,7 @@ private:
     TWelcomePage* welcome_ = nullptr; // built only for a welcome page to show
     TMainToolbar* toolbar_;
     TBannerPanel* banner_;
+    TOverviewPanel* overview_;
     TStatisticsPanel* statistics_;
     TLinkPanel* links_;
     TStatusBar* statusBar_;

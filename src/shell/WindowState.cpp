@@ -69,6 +69,7 @@ MainWindowState ReadMainWindowState(const std::string& iniText)
     }
     state.maximized = ReadIniValue(iniText, kSection, "Maximized") == "1";
     state.splitter = Heights(ReadIniValue(iniText, kSection, "Splitter"));
+    state.period = std::string(TrimControls(ReadIniValue(iniText, kSection, "Period")));
     return state;
 }
 
@@ -79,7 +80,8 @@ std::string WriteMainWindowState(const std::string& existingText, const MainWind
     text = WriteIniValue(text, kSection, "Width", sized ? std::to_string(state.width) : "");
     text = WriteIniValue(text, kSection, "Height", sized ? std::to_string(state.height) : "");
     text = WriteIniValue(text, kSection, "Maximized", state.maximized ? "1" : "0");
-    return WriteIniValue(text, kSection, "Splitter", Joined(state.splitter));
+    text = WriteIniValue(text, kSection, "Splitter", Joined(state.splitter));
+    return WriteIniValue(text, kSection, "Period", state.period);
 }
 
 MainWindowState LoadMainWindowState(const std::string& folder)

@@ -15,12 +15,14 @@ struct MainWindowState {
     int height = 0;
     bool maximized = false;
     std::vector<int> splitter; // the heights of the splitter's parts, top first; empty: not kept
+    std::string period; // the word of the overview's period the owner chose last; empty: not kept
 
     bool operator==(const MainWindowState&) const = default;
 };
 
 // Reads section "MainWindow": Width and Height (both, each from 1 to 100000), Maximized (1 or 0)
-// and Splitter (the parts' heights joined by ",", at least two, none negative, not all 0).
+// and Splitter (the parts' heights joined by ",", at least two, none negative, not all 0), and
+// Period as it stands (the overview knows its words).
 MainWindowState ReadMainWindowState(const std::string& iniText);
 // The file's new text: those keys set, every other line kept.
 std::string WriteMainWindowState(const std::string& existingText, const MainWindowState& state);

@@ -44,7 +44,7 @@ void TListCommands::CopyRows(const TLinkListView& list, const std::vector<int>& 
 
 void TListCommands::ExportPages()
 {
-    Export(*view_.lvwPages, "pages.csv", {static_cast<int>(PageCell::Hits)});
+    Export(*view_.lvwPages, "pages.csv", {static_cast<int>(PageCell::Hits), static_cast<int>(PageCell::PeriodHits)});
 }
 
 void TListCommands::ExportReferers()

@@ -33,13 +33,48 @@ bool TStatisticsPanel::CheckServer()
     return false;
 }
 
+std::optional<HourSpan> TStatisticsPanel::PeriodHours() const
+{
+    if (!context_.periodHours || periodNotSupported_)
+        return std::nullopt;
+    return context_.periodHours();
+}
+
 bool TStatisticsPanel::RefreshPages()
 {
     const counter::Site site = Counter();
     openNotice_.clear();
+    // A counter that knew no periods may have been given the new scripts since.
+    periodNotSupported_ = false;
+    const std::optional<HourSpan> hours = PeriodHours();
+    const auto request = [&] {
+        ListReply reply;
+        if (hours) {
+            reply = RequestPeriodPageList(context_.http, site, *hours);
+            if (!reply.notSupported) {
+                if (reply.answer) {
+                    periodTotal_ = reply.answer->periodTotal;
+                    referredTotal_ = reply.answer->referredTotal;
+                    showsPeriod_ = true;
+                }
+                return reply;
+            }
+            // An older counter: the list of all time, as it always was.
+            periodNotSupported_ = true;
+        }
+        reply = RequestPageList(context_.http, site);
+        if (reply.answer)
+            showsPeriod_ = false;
+        return reply;
+    };
     const bool loaded = KeepingSortAndSelection([&] {
-        return LoadList([&] { return RequestPageList(context_.http, site); }, *lvwPages, *lblTotalHits,
-            kPageListNotCurrentText);
+        return LoadList(
+            [&] {
+                ListReply reply = request();
+                lvwPages->setColumnHidden(static_cast<int>(PageCell::PeriodHits), !showsPeriod_);
+                return reply;
+            },
+            *lvwPages, *lblTotalHits, kPageListNotCurrentText);
     });
     if (!loaded)
         return false;
@@ -61,6 +96,11 @@ QString TStatisticsPanel::OpenNotice(const counter::Site& site)
         open = openness == counter::Openness::Open;
     }
     return open ? QString::fromLatin1(counter::OpenCounterText(!site.key.empty())) : QString();
+}
+
+bool TStatisticsPanel::RefreshPeriod()
+{
+    return RefreshPages();
 }
 
 bool TStatisticsPanel::FillPageList(const std::string& answer)
@@ -86,12 +126,18 @@ bool TStatisticsPanel::KeepingSortAndSelection(const std::function<bool()>& fill
         disconnect(watch);
         throw;
     }
-    refillingPages_ = false;
     disconnect(watch);
-    if (!refilled)
+    if (!refilled) {
+        refillingPages_ = false;
         return result;
+    }
+    // Still refilling while sorted: the referers load once, below.
     if (sort)
         lvwPages->SortBy(*sort);
+    else if (showsPeriod_)
+        // The first fill with a period puts its busiest pages on top.
+        lvwPages->SortBy({static_cast<int>(PageCell::PeriodHits), Qt::DescendingOrder});
+    refillingPages_ = false;
     if (!selectedCode.empty()) {
         for (int row = 0; row < lvwPages->RowCount(); ++row) {
             if (PageCodeOf(row) == selectedCode) {
@@ -102,7 +148,7 @@ bool TStatisticsPanel::KeepingSortAndSelection(const std::function<bool()>& fill
             }
         }
     }
-    ShowReferersOfSelection();
+    ShowReferersOfSelection(true);
     return result;
 }
 
@@ -114,6 +160,11 @@ void TStatisticsPanel::btnRevfreshSegmentsClick()
 
 void TStatisticsPanel::ShowOtherSite()
 {
+    // Whether the other site's counter keeps periods is asked at its Refresh.
+    showsPeriod_ = false;
+    periodNotSupported_ = false;
+    periodTotal_ = referredTotal_ = referersFrom_ = 0;
+    lvwPages->setColumnHidden(static_cast<int>(PageCell::PeriodHits), true);
     lvwPages->Clear();
     lblTotalHits->setText(QStringLiteral("Total: 0 hits"));
     ClearReferers();
@@ -131,16 +182,21 @@ void TStatisticsPanel::ReportCounterState()
     QStringList said;
     if (!checkNotice_.isEmpty())
         said << checkNotice_;
-    if (const std::optional<counter::CounterState> state = counter::RequestCounterState(context_.http, Counter())) {
+    const std::optional<counter::CounterState> state = counter::RequestCounterState(context_.http, Counter());
+    if (state) {
         const QString text = CounterStateText(*state, lostSeen_, context_.timeZone);
         if (!text.isEmpty())
             said << text;
         lostSeen_ = state->lost;
     }
+    referersFrom_ = state ? state->referersFrom : 0;
+    ShowReferersNote();
     if (!openNotice_.isEmpty())
         said << openNotice_;
     if (!said.isEmpty())
         context_.statusBar.SetText(said.join(QLatin1Char(' ')));
+    if (context_.onCounterState)
+        context_.onCounterState(state);
 }
 
 void TStatisticsPanel::btnSSelectAllClick()

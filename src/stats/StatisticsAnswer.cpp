@@ -57,10 +57,9 @@ template <class Take> void ForEachAnswerLine(std::string_view answer, Take&& tak
 
 // `buildRow` fills the row begun for a line from its fields; it returns false, with the cells
 // reached so far in the row, when the line has too few fields.
-template <class Record, class BuildRow> StatisticsAnswer ReadAnswer(std::string_view answer, const BuildRow& buildRow)
+template <std::size_t cellsPerRow, class BuildRow>
+StatisticsAnswer ReadAnswer(std::string_view answer, const BuildRow& buildRow)
 {
-    // A row has a cell for each value of its record, in the order the list shows them.
-    constexpr std::size_t cellsPerRow = At(Record::ValueCount);
     StatisticsAnswer result{.outcome = StatisticsAnswer::Outcome::Complete, .rows = CellTable(cellsPerRow)};
     // Each record ends in a "^" and takes at least a byte a cell (its commas and the "^"); the
     // cells of a record take fewer bytes than its line.
@@ -75,7 +74,7 @@ template <class Record, class BuildRow> StatisticsAnswer ReadAnswer(std::string_
         }
         SplitFields(counter::kValueSeparator, line, fields);
         result.rows.AddRow();
-        if (buildRow(fields, result.rows, result.total))
+        if (buildRow(fields, result.rows, result))
             return true;
         result.outcome = StatisticsAnswer::Outcome::StoppedShort;
         return false;
@@ -97,25 +96,49 @@ std::string CleanValue(std::string_view field)
 
 StatisticsAnswer ReadPageListAnswer(std::string_view answer)
 {
-    return ReadAnswer<PageRecord>(
-        answer, [](const std::vector<std::string_view>& fields, CellTable& rows, std::int64_t& total) {
+    return ReadAnswer<At(PageCell::Referred)>(
+        answer, [](const std::vector<std::string_view>& fields, CellTable& rows, StatisticsAnswer& result) {
             const auto has = [&](PageRecord value) { return fields.size() > At(value); };
             // A row begun for a short line keeps the URL it reached, or an empty caption.
             rows.AddCell(has(PageRecord::Url) ? fields[At(PageRecord::Url)] : std::string_view());
             if (!has(PageRecord::Hits))
                 return false;
             const std::string hits = CleanValue(fields[At(PageRecord::Hits)]);
-            total += Int32OrZero(hits);
+            result.total += Int32OrZero(hits);
             rows.AddCell(hits);
+            rows.AddCell({}); // no period sums from this counter
             rows.AddCell(CleanValue(fields[At(PageRecord::Code)]));
+            return true;
+        });
+}
+
+StatisticsAnswer ReadPeriodPageListAnswer(std::string_view answer)
+{
+    return ReadAnswer<At(PageCell::Referred) + 1>(
+        answer, [](const std::vector<std::string_view>& fields, CellTable& rows, StatisticsAnswer& result) {
+            using counter::PeriodPageRecord;
+            const auto has = [&](PeriodPageRecord value) { return fields.size() > At(value); };
+            rows.AddCell(has(PeriodPageRecord::Url) ? fields[At(PeriodPageRecord::Url)] : std::string_view());
+            if (!has(PeriodPageRecord::Referred))
+                return false;
+            const std::string hits = CleanValue(fields[At(PeriodPageRecord::Hits)]);
+            const std::string periodHits = CleanValue(fields[At(PeriodPageRecord::PeriodHits)]);
+            const std::string referred = CleanValue(fields[At(PeriodPageRecord::Referred)]);
+            result.total += Int32OrZero(hits);
+            result.periodTotal += Int32OrZero(periodHits);
+            result.referredTotal += Int32OrZero(referred);
+            rows.AddCell(hits);
+            rows.AddCell(periodHits);
+            rows.AddCell(CleanValue(fields[At(PeriodPageRecord::Code)]));
+            rows.AddCell(referred);
             return true;
         });
 }
 
 StatisticsAnswer ReadRefererAnswer(std::string_view answer)
 {
-    return ReadAnswer<RefererRecord>(
-        answer, [](const std::vector<std::string_view>& fields, CellTable& rows, std::int64_t& total) {
+    return ReadAnswer<At(RefererRecord::ValueCount)>(
+        answer, [](const std::vector<std::string_view>& fields, CellTable& rows, StatisticsAnswer& result) {
             const auto has = [&](RefererRecord value) { return fields.size() > At(value); };
             rows.AddCell(has(RefererRecord::Domain) ? fields[At(RefererRecord::Domain)] : std::string_view());
             if (has(RefererRecord::Keyword))
@@ -126,7 +149,7 @@ StatisticsAnswer ReadRefererAnswer(std::string_view answer)
             if (!has(RefererRecord::Hits))
                 return false;
             const std::string hits = CleanValue(fields[At(RefererRecord::Hits)]);
-            total += Int32OrZero(hits);
+            result.total += Int32OrZero(hits);
             rows.AddCell(hits);
             rows.AddCell(CleanValue(fields[At(RefererRecord::Code)]));
             return true;

@@ -101,9 +101,13 @@ QWidget* TStatisticsPanel::BuildPagesBlock()
     filterBarLayout->addSpacing(8);
     filterBarLayout->addWidget(lblPageFilter);
     filterBarLayout->addStretch();
-    lvwPages = new TLinkListView({{QStringLiteral("Web Page URL"), 400}, {QStringLiteral("Hits"), 100}}, true,
-        QAbstractItemView::SingleSelection, pagesBlock);
+    // The counts sort by value: "10" after "9".
+    lvwPages = new TLinkListView({{QStringLiteral("Web Page URL"), 400}, {QStringLiteral("Hits"), 100, true},
+                                     {QString::fromLatin1(kPeriodHitsCaption), 100, true}},
+        true, QAbstractItemView::SingleSelection, pagesBlock);
     lvwPages->setObjectName(QStringLiteral("lvwPages"));
+    // Shown once a counter answers with the period's hits.
+    lvwPages->setColumnHidden(static_cast<int>(PageCell::PeriodHits), true);
     // A right click opens the menu without selecting: selecting would load that page's referers.
     lvwPages->SetRightClickSelects(false);
     auto* listBar = Bar("listBar", 34, pagesBlock);
@@ -143,9 +147,14 @@ QWidget* TStatisticsPanel::BuildReferersBlock()
     captionLayout->setContentsMargins(6, 2, 8, 2);
     captionLayout->addWidget(lblReferersOf, 1);
     lvwReferers = new TLinkListView({{QStringLiteral("Referer Domain"), 350}, {QStringLiteral("Keyword"), 150},
-                                        {QStringLiteral("Type"), 150}, {QStringLiteral("Hits"), 100}},
+                                        {QStringLiteral("Type"), 150}, {QStringLiteral("Hits"), 100, true}},
         false, QAbstractItemView::ExtendedSelection, referersBlock);
     lvwReferers->setObjectName(QStringLiteral("lvwReferers"));
+    lblReferersNote = new QLabel(referersBlock);
+    lblReferersNote->setObjectName(QStringLiteral("lblReferersNote"));
+    lblReferersNote->setContentsMargins(6, 2, 8, 2);
+    lblReferersNote->setWordWrap(true);
+    lblReferersNote->hide();
     auto* refererBar = Bar("refererBar", 46, referersBlock);
     cbxQueryType = new QComboBox(refererBar);
     cbxQueryType->setObjectName(QStringLiteral("cbxQueryType"));
@@ -171,6 +180,7 @@ QWidget* TStatisticsPanel::BuildReferersBlock()
     referersLayout->setSpacing(0);
     referersLayout->addWidget(captionBar);
     referersLayout->addWidget(lvwReferers, 1);
+    referersLayout->addWidget(lblReferersNote);
     referersLayout->addWidget(refererBar);
     return referersBlock;
 }

@@ -6,6 +6,8 @@
 // commands; what it needs of the window it lives in comes through its context, so a window can
 // hold more than one.
 
+#include "counter/CounterState.h"
+#include "history/HistoryAnswer.h"
 #include "net/HttpClient.h"
 #include "site/ServerSettings.h"
 #include "stats/StatisticsRequests.h"
@@ -58,11 +60,26 @@ struct StatisticsContext {
     std::string timeZone = {};
     // Lets pending window events be handled (the lists repaint after a fill).
     std::function<void()> processPendingEvents = {};
+    // The hours of the period the owner chose, when the window shows one: the page list then
+    // has the period's hits beside all-time ones, and with no page selected the referer list
+    // shows the whole site's referers of the period. Empty: no period, as on a counter that
+    // keeps none.
+    std::function<std::optional<HourSpan>()> periodHours = {};
+    // After a Refresh read the counter's state (nothing from a counter that tells none).
+    std::function<void(const std::optional<counter::CounterState>&)> onCounterState = {};
 };
 
 inline constexpr const char* kClearFilterToDeleteAllText = "Clear the filter to delete all pages.";
 // Above the referer list while it shows no page's referers.
 inline constexpr const char* kNoPageSelectedText = "Select a page to see its referers.";
+// Above the referer list while it shows those of the whole site.
+inline constexpr const char* kSiteReferersText = "Referers of the whole site";
+// With no page selected, from a counter whose scripts are older than the program.
+inline constexpr const char* kSiteReferersNotSupportedText
+    = "The site's referers need the new counter scripts: upload them to your site. Select a page to see its "
+      "referers.";
+// The page list's column of the period's hits.
+inline constexpr const char* kPeriodHitsCaption = "Hits (period)";
 // Delete with no page checked.
 inline constexpr const char* kCheckPagesToDeleteText
     = "Choose the pages to delete with their check boxes, then press Delete.";
@@ -97,6 +114,8 @@ public:
     // The referer list, under a line that names the page whose referers it shows, and its bar.
     TElidedLabel* lblReferersOf;
     TLinkListView* lvwReferers;
+    // Under the referer list: how many of the period's hits came without a referer.
+    QLabel* lblReferersNote;
     QComboBox* cbxQueryType;
     QComboBox* cbxRefType;
     QLabel* lblRefersHits;
@@ -107,6 +126,10 @@ public:
     // what was lost (ReportCounterState), and whether anyone may read the statistics.
     bool CheckServer();
     bool RefreshPages();
+    // After the owner chose another period: the page list and the referers shown, asked anew.
+    bool RefreshPeriod();
+    // Whether the counter answered the period's page list (else it is older: no period column).
+    bool ShowsPeriod() const { return showsPeriod_; }
     bool FillPageList(const std::string& answer);
     void btnRevfreshSegmentsClick();
     // Another site is shown from now on: the lists and what was said of the last one go, so
@@ -118,7 +141,8 @@ public:
     void btnSSelectAllClick();
     void btnSClearAllClick();
 
-    // Referers of the selected page, and only of it: with no page selected the list is empty.
+    // Referers of the selected page, and only of it: with no page selected the list is empty,
+    // or, with a period, shows the whole site's (the page code counter::kAllPages).
     bool LoadReferers(int queryType, int refererType, const std::string& pageCode);
     bool FillRefererList(const std::string& answer);
     void lvwPagesSelectItem(int row, bool selected);
@@ -174,7 +198,13 @@ private:
     // Fills the page list through `fill`, then sorts and selects as before it.
     bool KeepingSortAndSelection(const std::function<bool()>& fill);
     // Empties the referer list when no page is selected.
-    void ShowReferersOfSelection();
+    // With a period, loads the site's referers then, unless they show already (`reload` asks
+    // again all the same).
+    void ShowReferersOfSelection(bool reload = false);
+    // The line under the referer list, for the referers shown.
+    void ShowReferersNote();
+    // The period's hours, when the window has one and the counter keeps periods.
+    std::optional<HourSpan> PeriodHours() const;
     void ClearReferers();
     // After the referer list was filled: names its page, and starts a new page or grouping at the top.
     void ShowReferersCaption();
@@ -200,6 +230,13 @@ private:
     std::optional<ReferersOf> referersShown_;
     // While the page list is refilled, its lost selection does not empty the referers yet.
     bool refillingPages_ = false;
+    // Whether the page list shows the period's hits, and the site whose counter answered
+    // without period sums (asked again at the next Refresh).
+    bool showsPeriod_ = false;
+    bool periodNotSupported_ = false;
+    std::int64_t periodTotal_ = 0;
+    std::int64_t referredTotal_ = 0;
+    std::int64_t referersFrom_ = 0; // the first UTC day the counter keeps referers of; 0 unknown
     // The counter and key a stranger's check was last refused by.
     std::optional<counter::Site> closedSite_;
     // What the last Refresh said of a counter anyone may read; empty when it may not.

@@ -11,7 +11,9 @@ ListReply ReadListAnswer(
     if (!reply.answer)
         return {.answer = std::nullopt, .failure = reply.failure};
     if (!counter::HoldsOk(*reply.answer))
-        return {.answer = std::nullopt, .failure = counter::AnswerFailure(siteUrl, *reply.answer)};
+        return {.answer = std::nullopt,
+            .failure = counter::AnswerFailure(siteUrl, *reply.answer),
+            .notSupported = *reply.answer == counter::kBadRequest};
     try {
         return {.answer = read(*reply.answer), .failure = {}};
     } catch (const std::exception& e) {
@@ -44,14 +46,45 @@ ListReply RequestPageList(net::HttpClient& client, const counter::Site& site)
         site.url, counter::PostActionAnswer(client, site, counter::Action::PageList), ReadPageListAnswer);
 }
 
-ListReply RequestReferers(net::HttpClient& client, const counter::Site& site, const RefererQuery& query)
+namespace {
+
+net::Form RefererFields(const RefererQuery& query)
 {
     using namespace counter::field;
     // The referer type goes in the coding of the answers' type flag: the choice's place plus one.
+    return {{kQueryType, std::to_string(query.queryType)}, {kRefererType, std::to_string(query.refererType + 1)},
+        {kPageCode, query.pageCode}};
+}
+
+void AddHours(net::Form& fields, const HourSpan& hours)
+{
+    fields.emplace_back(counter::field::kFromHour, std::to_string(hours.fromHour));
+    fields.emplace_back(counter::field::kToHour, std::to_string(hours.toHour));
+}
+
+} // namespace
+
+ListReply RequestReferers(net::HttpClient& client, const counter::Site& site, const RefererQuery& query)
+{
     return ReadListAnswer(site.url,
-        counter::PostActionAnswer(client, site, counter::Action::Referers,
-            {{kQueryType, std::to_string(query.queryType)}, {kRefererType, std::to_string(query.refererType + 1)},
-                {kPageCode, query.pageCode}}),
+        counter::PostActionAnswer(client, site, counter::Action::Referers, RefererFields(query)), ReadRefererAnswer);
+}
+
+ListReply RequestPeriodPageList(net::HttpClient& client, const counter::Site& site, const HourSpan& hours)
+{
+    net::Form fields;
+    AddHours(fields, hours);
+    return ReadListAnswer(site.url, counter::PostActionAnswer(client, site, counter::Action::PeriodPages, fields),
+        ReadPeriodPageListAnswer);
+}
+
+ListReply RequestPeriodReferers(
+    net::HttpClient& client, const counter::Site& site, const RefererQuery& query, const std::optional<HourSpan>& hours)
+{
+    net::Form fields = RefererFields(query);
+    if (hours)
+        AddHours(fields, *hours);
+    return ReadListAnswer(site.url, counter::PostActionAnswer(client, site, counter::Action::PeriodReferers, fields),
         ReadRefererAnswer);
 }
 

@@ -5,6 +5,7 @@
 // what failed in the counter's words (counter::FailureSentence).
 
 #include "counter/CounterSite.h"
+#include "history/HistoryAnswer.h"
 #include "net/HttpClient.h"
 #include "stats/StatisticsAnswer.h"
 
@@ -35,9 +36,17 @@ struct RefererQuery {
 struct ListReply {
     std::optional<StatisticsAnswer> answer;
     net::RequestFailure failure;
+    // The counter answered as one of an earlier version answers an action it does not know.
+    bool notSupported = false;
 };
 ListReply RequestPageList(net::HttpClient& client, const counter::Site& site);
 ListReply RequestReferers(net::HttpClient& client, const counter::Site& site, const RefererQuery& query);
+// Every page with its hits of all time and of `hours` (action 9).
+ListReply RequestPeriodPageList(net::HttpClient& client, const counter::Site& site, const HourSpan& hours);
+// The referers of a page, or of the whole site for the page code counter::kAllPages, of the
+// UTC days that overlap `hours`, or of all time without them (action 10).
+ListReply RequestPeriodReferers(
+    net::HttpClient& client, const counter::Site& site, const RefererQuery& query, const std::optional<HourSpan>& hours);
 
 // Confirmed only when the counter answered exactly "OK".
 CounterConfirmation RequestDeletion(net::HttpClient& client, const counter::Site& site, const std::string& deleteList);

@@ -125,7 +125,9 @@ Qt::ItemFlags TLinkListModel::flags(const QModelIndex& index) const
 void TLinkListModel::sort(int column, Qt::SortOrder order)
 {
     ChangeShownRows(QAbstractItemModel::VerticalSortHint, [&] {
-        order_ = TextOrder(table_, order_, static_cast<size_t>(column), order);
+        const auto at = static_cast<size_t>(column);
+        const bool numeric = at < columns_.size() && columns_[at].numeric;
+        order_ = numeric ? NumberOrder(table_, order_, at, order) : TextOrder(table_, order_, at, order);
         if (needle_.empty()) {
             shown_ = order_;
             return;

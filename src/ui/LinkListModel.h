@@ -20,10 +20,12 @@
 
 class FoldedTexts;
 
-// A column shown: its title and its width on screen.
+// A column shown: its title, its width on screen, and whether a click on its header sorts it
+// by the numbers it holds rather than by text.
 struct LinkListColumn {
     QString title;
     int width;
+    bool numeric = false;
 };
 
 class TLinkListModel final : public QAbstractTableModel {

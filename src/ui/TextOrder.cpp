@@ -1,7 +1,10 @@
 #include "ui/TextOrder.h"
 
+#include "text/TextRoutines.h"
+
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 namespace {
 
@@ -106,5 +109,32 @@ RowOrder TextOrder(const CellTable& table, const RowOrder& rows, std::size_t col
     RowOrder ordered(rows.size());
     for (size_t i = 0; i < positions.size(); ++i)
         ordered[i] = rows[static_cast<size_t>(positions[i])];
+    return ordered;
+}
+
+RowOrder NumberOrder(const CellTable& table, const RowOrder& rows, std::size_t column, Qt::SortOrder order)
+{
+    // A text that is no number sorts below every number, whichever way.
+    struct Key {
+        bool number;
+        std::int64_t value;
+        int row;
+    };
+    std::vector<Key> keys;
+    keys.reserve(rows.size());
+    for (int row : rows) {
+        const std::optional<std::int32_t> value = Int32Of(table.Cell(static_cast<size_t>(row), column));
+        keys.push_back({value.has_value(), value.value_or(0), row});
+    }
+    const bool ascending = order == Qt::AscendingOrder;
+    std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (a.number != b.number)
+            return ascending ? !a.number : a.number;
+        return ascending ? a.value < b.value : a.value > b.value;
+    });
+    RowOrder ordered;
+    ordered.reserve(keys.size());
+    for (const Key& key : keys)
+        ordered.push_back(key.row);
     return ordered;
 }

@@ -26,3 +26,6 @@ RowOrder TextOrder(const CellTable& table, std::size_t column, Qt::SortOrder ord
 // The rows `rows` lists, in the order of `column`'s texts; rows with equal texts keep their
 // order in `rows`.
 RowOrder TextOrder(const CellTable& table, const RowOrder& rows, std::size_t column, Qt::SortOrder order);
+// The rows `rows` lists, in the order of `column`'s numbers (32-bit integers as the lists read
+// them); texts that are no number come last, and equal ones keep their order in `rows`.
+RowOrder NumberOrder(const CellTable& table, const RowOrder& rows, std::size_t column, Qt::SortOrder order);

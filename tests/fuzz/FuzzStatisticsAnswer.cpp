@@ -1,4 +1,4 @@
-// Any server answer, read as a page list and as a referer list.
+// Any server answer, read as a page list, a page list with period sums and a referer list.
 #include "stats/StatisticsAnswer.h"
 #include "text/TextRoutines.h"
 
@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const StatisticsAnswer pages = ReadPageListAnswer(answer);
     CheckAgainstRewrittenText(answer, pages);
     const StatisticsAnswer referers = ReadRefererAnswer(answer);
-    for (const StatisticsAnswer* read : {&pages, &referers}) {
+    const StatisticsAnswer periodPages = ReadPeriodPageListAnswer(answer);
+    for (const StatisticsAnswer* read : {&pages, &referers, &periodPages}) {
         const CellTable& rows = read->rows;
         // A stopped reading keeps the row it began; a complete one has full rows only.
         if (read->outcome == Outcome::StoppedShort && rows.Empty())

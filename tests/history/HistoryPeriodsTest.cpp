@@ -137,3 +137,62 @@ TEST(HistoryPeriods, BarSumsSaturate)
     EXPECT_EQ(AddUpHours(hours, {0, 3 * kHour}), (std::vector<std::int64_t>{INT64_MAX}));
     EXPECT_EQ(AddUpHours(hours, {kHour, 2 * kHour, 3 * kHour}), (std::vector<std::int64_t>{INT64_MAX, 1}));
 }
+
+namespace {
+
+struct DayRangeCase {
+    const char* name;
+    HistoryRange range;
+    const char* zone;
+    QDate now; // at 15:00 local time
+    QDate day; // the day the range shows
+    int hours; // its hours
+    int previousHours; // those of the day before it
+};
+
+void PrintTo(const DayRangeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class DayRanges : public testing::TestWithParam<DayRangeCase> { };
+
+// A day's bars are its own hours from local midnight to local midnight, after the hours of the
+// day before it; a half-hour zone's bounds lie on its own midnights, between UTC hours.
+TEST_P(DayRanges, HoldTheHoursOfTheLocalDayAfterTheDayBefore)
+{
+    const DayRangeCase& c = GetParam();
+    const QTimeZone zone(c.zone);
+    ASSERT_TRUE(zone.isValid());
+    const std::int64_t now = QDateTime(c.now, QTime(15, 0), zone).toSecsSinceEpoch();
+    const HistoryBars bars = MakeBars(c.range, now, zone);
+    EXPECT_EQ(bars.unit, BarUnit::Hour);
+    EXPECT_EQ(bars.previousCount, c.previousHours);
+    EXPECT_EQ(bars.CurrentCount(), c.hours);
+    EXPECT_EQ(bars.bounds.front(), c.day.addDays(-1).startOfDay(zone).toSecsSinceEpoch());
+    EXPECT_EQ(bars.bounds[static_cast<std::size_t>(c.previousHours)], c.day.startOfDay(zone).toSecsSinceEpoch());
+    EXPECT_EQ(bars.bounds.back(), c.day.addDays(1).startOfDay(zone).toSecsSinceEpoch());
+    for (std::size_t i = 1; i < bars.bounds.size(); ++i)
+        EXPECT_EQ(bars.bounds[i] - bars.bounds[i - 1], kHour) << i;
+    // Every hour of the two days lands in a bar.
+    const HourSpan span = RequestSpan(c.range, now, zone);
+    EXPECT_EQ(span.fromHour, FirstHourFrom(bars.bounds.front()));
+    const std::vector<std::int64_t> sums
+        = AddUpHours(
+        OneHitAnHour({FirstHourFrom(bars.bounds.front()), FirstHourFrom(bars.bounds.back()) - kHour}), bars.bounds);
+    EXPECT_EQ(std::accumulate(sums.begin(), sums.end(), std::int64_t{0}), c.hours + c.previousHours);
+}
+
+INSTANTIATE_TEST_SUITE_P(HistoryPeriods, DayRanges,
+    testing::Values(
+        DayRangeCase{"TodayInUtc", HistoryRange::Today, "UTC", QDate(2026, 12, 13), QDate(2026, 12, 13), 24, 24},
+        DayRangeCase{"YesterdayInUtc", HistoryRange::Yesterday, "UTC", QDate(2026, 12, 13), QDate(2026, 12, 12), 24, 24},
+        DayRangeCase{"TodayWithASpringChange", HistoryRange::Today, "Europe/Berlin", QDate(2025, 3, 30),
+            QDate(2025, 3, 30), 23, 24},
+        DayRangeCase{"YesterdayAfterAnAutumnChange", HistoryRange::Yesterday, "Europe/Berlin", QDate(2025, 10, 27),
+            QDate(2025, 10, 26), 25, 24},
+        DayRangeCase{"TodayInAHalfHourZone", HistoryRange::Today, "Asia/Kolkata", QDate(2026, 12, 13),
+            QDate(2026, 12, 13), 24, 24}),
+    [](const testing::TestParamInfo<DayRangeCase>& info) { return std::string(info.param.name); });
+
+} // namespace

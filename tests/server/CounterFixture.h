@@ -127,10 +127,11 @@ protected:
         EXPECT_NE(read.outcome, Outcome::StoppedShort) << answer;
         std::map<std::string, std::pair<int, std::string>> pages;
         for (const auto& row : RowsOf(read.rows)) {
-            EXPECT_TRUE(IsDecimal(row[2])) << row[2];
+            const std::string& code = row.at(static_cast<std::size_t>(PageCell::PageCode));
+            EXPECT_TRUE(IsDecimal(code)) << code;
             EXPECT_TRUE(IsDecimal(row[1])) << row[1];
             EXPECT_FALSE(pages.count(row[0])) << "listed twice: " << row[0];
-            pages[row[0]] = {std::stoi(row[1]), row[2]};
+            pages[row[0]] = {std::stoi(row[1]), code};
         }
         return pages;
     }

@@ -3,6 +3,7 @@
 #include "allsites/AllSitesModel.h"
 #include "allsites/FAllSites.h"
 #include "shell/AllSitesCommand.h"
+#include "overview/OverviewPanel.h"
 #include "shell/FMain.h"
 #include "site/SiteStore.h"
 #include "stats/StatisticsPanel.h"
@@ -27,6 +28,16 @@ namespace {
 
 const char* kTwoPages = R"("17","/index.php","250"^"18","/contact.php","12"^OK)";
 
+// A counter of the version before the first screen's actions: it refuses them as it refuses
+// any action it does not know.
+std::string OlderCounterAnswer(const RecordedRequest& request)
+{
+    const std::string action = request.Field("action");
+    if (action == "1")
+        return "OK";
+    return action == "8" || action == "9" || action == "10" ? "BADREQUEST" : kTwoPages;
+}
+
 // A window on a counter at the loopback server, its settings read from hsettings.dat.
 class WindowRequests : public testing::Test {
 protected:
@@ -50,19 +61,45 @@ protected:
 TEST_F(WindowRequests, TheTimerChecksTheServerAndLoadsThePagesOnce)
 {
     server.Answer("/actions.php", [](const RecordedRequest& request) {
-        return ServerAnswer::Text(request.Field("action") == "1" ? "OK" : kTwoPages);
+        return ServerAnswer::Text(OlderCounterAnswer(request));
     });
     auto window = Open();
     window->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->Statistics().lvwPages->RowCount() == 2; }, 10000));
     QTest::qWait(300);
-    EXPECT_EQ(server.RequestCount(), 3u); // the check, the list, and what waits and was lost
+    // The check, the list with the period's hits (refused) and the list of all time, what waits
+    // and was lost, and the overview (refused).
+    EXPECT_EQ(server.RequestCount(), 5u);
     EXPECT_FALSE(window->Timer1->isActive());
+}
+
+// Another period asks the page list and the overview again, without the check; a counter of the
+// version before refuses both, so the list of all time comes instead and the overview says to
+// upload the new scripts. The choice is kept in window.ini at once.
+TEST_F(WindowRequests, AnotherPeriodAsksThePageListAndTheOverviewAgain)
+{
+    server.Answer("/actions.php", [](const RecordedRequest& request) {
+        return ServerAnswer::Text(OlderCounterAnswer(request));
+    });
+    auto window = Open();
+    window->Timer1->stop();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->Overview().cbxPeriod->setCurrentIndex(window->Overview().cbxPeriod->findText("Last 7 days"));
+    std::vector<std::string> actions;
+    for (const RecordedRequest& request : server.Requests())
+        actions.push_back(request.Field("action"));
+    EXPECT_EQ(actions, (std::vector<std::string>{"9", "3", "8"}));
+    EXPECT_EQ(window->Statistics().lvwPages->RowCount(), 2);
+    EXPECT_EQ(window->Overview().lblOverviewTotal->text().toStdString(), kOverviewNotSupportedText);
+    EXPECT_NE(ReadWholeFile(folder.File("window.ini")).find("Period=7days"), std::string::npos);
 }
 
 TEST_F(WindowRequests, EveryCommandThatCouldStartARequestIsHeldBackWhileOneRuns)
 {
-    server.Answer("/actions.php", ServerAnswer::Text(kTwoPages).After(std::chrono::milliseconds(300)));
+    server.Answer("/actions.php", [](const RecordedRequest& request) {
+        return ServerAnswer::Text(OlderCounterAnswer(request)).After(std::chrono::milliseconds(300));
+    });
     auto window = Open();
     window->Timer1->stop();
     TStatisticsPanel& statistics = window->Statistics();

@@ -3,6 +3,7 @@
 #include "branding/LinkPanel.h"
 #include "counter/RequestSigning.h"
 #include "shell/FMain.h"
+#include "overview/OverviewPanel.h"
 #include "shell/MainToolbar.h"
 #include "shell/WelcomePage.h"
 #include "shell/WindowPages.h"
@@ -91,7 +92,7 @@ TEST_F(MainWindow, OpensOnTheMainPageWithEveryControlWhenNotBranded)
     EXPECT_EQ(window->Welcome(), nullptr);
     // The HTML view is built only for a welcome page to show.
     EXPECT_EQ(window->findChild<QTextBrowser*>(), nullptr);
-    EXPECT_EQ(window->size(), QSize(832, 553));
+    EXPECT_EQ(window->size(), QSize(832, 553 + kOverviewHeight));
 
     const std::vector<std::pair<QString, QString>> buttons{{"btnSimple", "Settings"},
         {"btnPrepareWebPages", "Prepare Web Pages"}, {"btnMakeMoney", "Make Money"}, {"btnAbout", "About"},
@@ -132,7 +133,7 @@ TEST_F(MainWindow, OpensCentredOnTheScreen)
     auto window = Open(folder.Path().string());
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    EXPECT_EQ(window->size(), QSize(832, 553));
+    EXPECT_EQ(window->size(), QSize(832, 553 + kOverviewHeight));
     ExpectCentredOn(QRect(window->pos(), window->size()), window->screen()->availableGeometry());
 }
 
@@ -147,9 +148,9 @@ TEST_F(MainWindow, TheListsShareTheHeightAndTheWindowKeepsItsSizeAndSplitterBetw
         auto window = Open(folder.Path().string(), settings);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        // As large as the test's screen allows, and well above the design size's 553.
-        larger = window->screen()->availableGeometry().size().boundedTo(QSize(900, 720));
-        ASSERT_GT(larger.height(), 553 + 100);
+        // As large as the test's screen allows, and well above the design size.
+        larger = window->screen()->availableGeometry().size().boundedTo(QSize(900, 820));
+        ASSERT_GT(larger.height(), 553 + kOverviewHeight + 100);
         QSplitter& splitter = *window->Statistics().splitter;
         const QList<int> designed = splitter.sizes();
         window->resize(larger);
@@ -158,6 +159,10 @@ TEST_F(MainWindow, TheListsShareTheHeightAndTheWindowKeepsItsSizeAndSplitterBetw
         EXPECT_GT(splitter.sizes()[1], designed[1] + 40);
         splitter.setSizes({120, splitter.sizes()[0] + splitter.sizes()[1] - 120});
         chosen = splitter.sizes();
+        // The overview's period, Last 30 days until the owner picks another, is kept too.
+        QComboBox& period = *window->Overview().cbxPeriod;
+        EXPECT_EQ(period.currentText(), "Last 30 days");
+        window->Overview().SetPeriod(HistoryRange::Last7Days);
         window->close();
     }
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(settings) / "window.ini"));
@@ -167,6 +172,7 @@ TEST_F(MainWindow, TheListsShareTheHeightAndTheWindowKeepsItsSizeAndSplitterBetw
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         EXPECT_EQ(window->size(), larger);
         EXPECT_EQ(window->Statistics().splitter->sizes(), chosen);
+        EXPECT_EQ(window->Overview().cbxPeriod->currentText(), "Last 7 days");
         window->close();
     }
     // A file that is not ours leaves the design size.
@@ -174,7 +180,7 @@ TEST_F(MainWindow, TheListsShareTheHeightAndTheWindowKeepsItsSizeAndSplitterBetw
     auto window = Open(folder.Path().string(), settings);
     window->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    EXPECT_EQ(window->size(), QSize(832, 553));
+    EXPECT_EQ(window->size(), QSize(832, 553 + kOverviewHeight));
 }
 
 TEST_F(MainWindow, HelpAndAffiliateOpenTheBrowserEvenWithAnEmptyAddress)

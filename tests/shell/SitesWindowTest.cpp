@@ -29,6 +29,16 @@
 
 namespace {
 
+// As a counter of the version before the first screen's actions answers: those refused, as
+// any action it does not know, the check "OK", and the page list to the rest.
+std::string OlderCounterAnswer(const RecordedRequest& request, const std::string& list)
+{
+    const std::string action = request.Field("action");
+    if (action == "1")
+        return "OK";
+    return action == "8" || action == "9" || action == "10" ? "BADREQUEST" : list;
+}
+
 class SitesWindow : public testing::Test {
 protected:
     SitesWindow()
@@ -43,7 +53,7 @@ protected:
                  std::pair{"/two/actions.php", R"("1","/cart.php","7"^"2","/shop.php","9"^OK)"}}) {
             const std::string list = pages;
             server.Answer(path, [list](const RecordedRequest& request) {
-                return ServerAnswer::Text(request.Field("action") == "1" ? "OK" : list);
+                return ServerAnswer::Text(OlderCounterAnswer(request, list));
             });
         }
     }
@@ -147,7 +157,7 @@ TEST_F(SitesWindow, ASiteWhoseCounterFailsShowsEmptyListsNotTheLastSites)
 TEST_F(SitesWindow, AChoiceMadeWhileARequestRunsWaitsForItsAnswer)
 {
     server.Answer("/one/actions.php", [](const RecordedRequest& request) {
-        return ServerAnswer::Text(request.Field("action") == "1" ? "OK" : R"("1","/blog.php","5"^OK)")
+        return ServerAnswer::Text(OlderCounterAnswer(request, R"("1","/blog.php","5"^OK)"))
             .After(std::chrono::milliseconds(300));
     });
     auto window = Open();

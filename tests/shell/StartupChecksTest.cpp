@@ -14,9 +14,19 @@ namespace {
 
 const char* kTwoPages = R"("17","/index.php","250"^"18","/contact.php","12"^OK)";
 
+// A counter of the version before the first screen's actions: it refuses them as it refuses
+// any action it does not know.
+std::string OlderCounterAnswer(const RecordedRequest& request)
+{
+    const std::string action = request.Field("action");
+    if (action == "1")
+        return "OK";
+    return action == "8" || action == "9" || action == "10" ? "BADREQUEST" : kTwoPages;
+}
+
 const std::vector<std::string> kAllSteps{"POST /news/getlastnews.php lastcode",
-    "GET /liveupdate/tallywick/mainappupdate.inf", "POST /counter/actions.php 1", "POST /counter/actions.php 3",
-    "POST /counter/actions.php 6"};
+    "GET /liveupdate/tallywick/mainappupdate.inf", "POST /counter/actions.php 1", "POST /counter/actions.php 9",
+    "POST /counter/actions.php 3", "POST /counter/actions.php 6", "POST /counter/actions.php 8"};
 
 // The main window started as the program starts it, against the one loopback server.
 class Startup : public StartedWindow {
@@ -25,7 +35,7 @@ protected:
     {
         PublishVersion("[APPLICATION]\r\nVersion=2.01\r\n");
         server.Answer("/counter/actions.php", [](const RecordedRequest& request) {
-            return ServerAnswer::Text(request.Field("action") == "1" ? "OK" : kTwoPages);
+            return ServerAnswer::Text(OlderCounterAnswer(request));
         });
     }
 

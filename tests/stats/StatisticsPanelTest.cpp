@@ -31,7 +31,7 @@ TEST_F(Statistics, RefreshChecksTheServerThenFillsTheSortedListAndTotal)
         EXPECT_EQ(request.version, "HTTP/1.0");
     }
     EXPECT_EQ(Captions(), (std::vector<std::string>{"/contact.php", "/index.php"}));
-    EXPECT_EQ(CellsOf(*panel->lvwPages, 0), (std::vector<std::string>{"/contact.php", "12", "18"}));
+    EXPECT_EQ(CellsOf(*panel->lvwPages, 0), (std::vector<std::string>{"/contact.php", "12", "", "18"}));
     EXPECT_EQ(panel->lblTotalHits->text(), "Total: 262 hits");
     EXPECT_EQ(statusBar.MainStatusPanel->text(), counter::OpenCounterText(false));
     EXPECT_TRUE(messages.shown.empty());

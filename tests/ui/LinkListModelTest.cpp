@@ -95,6 +95,23 @@ TEST(LinkListModel, SortsKeepChecksOnTheirRowsAndTiesInTheOrderShown)
     EXPECT_THROW(model.Cell(5, 0), std::out_of_range);
 }
 
+// A numeric column sorts by value ("10" after "9"), texts that are no number below every
+// number either way, equal numbers in the order shown; the text column beside it still by text.
+TEST(LinkListModel, ANumericColumnSortsByValue)
+{
+    TLinkListModel model({{QStringLiteral("Web Page URL"), 300}, {QStringLiteral("Hits"), 100},
+                             {QStringLiteral("Hits (period)"), 100, true}},
+        true);
+    model.SetRows(TableOf({{"/a", "9", "9"}, {"/b", "10", "10"}, {"/c", "10", ""}, {"/d", "0", "0"},
+        {"/e", "2", "2"}, {"/f", "2", "2"}}));
+    model.sort(2, Qt::DescendingOrder);
+    EXPECT_EQ(Column(model, 0), (std::vector<std::string>{"/b", "/a", "/e", "/f", "/d", "/c"}));
+    model.sort(2, Qt::AscendingOrder);
+    EXPECT_EQ(Column(model, 0), (std::vector<std::string>{"/c", "/d", "/e", "/f", "/a", "/b"}));
+    model.sort(1, Qt::DescendingOrder);
+    EXPECT_EQ(Column(model, 0), (std::vector<std::string>{"/a", "/e", "/f", "/c", "/b", "/d"}));
+}
+
 TEST(LinkListModel, OnlyWebAndMailAddressesAreLinks)
 {
     struct Case {
