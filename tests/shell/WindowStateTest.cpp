@@ -7,7 +7,7 @@ TEST(WindowState, ReadsOnlyWholeSensibleValues)
 {
     const MainWindowState read
         = ReadMainWindowState("[MainWindow]\r\nWidth=1200\r\nHeight=800\r\nMaximized=1\r\nSplitter=300, 400\r\n");
-    EXPECT_EQ(read, (MainWindowState{1200, 800, true, {300, 400}}));
+    EXPECT_EQ(read, (MainWindowState{1200, 800, true, {300, 400}, {}}));
 
     for (const char* text : {"", "[MainWindow]\nWidth=1200\n", "[MainWindow]\nWidth=0\nHeight=800\n",
              "[MainWindow]\nWidth=-5\nHeight=800\n", "[MainWindow]\nWidth=100001\nHeight=800\n",
@@ -23,7 +23,7 @@ TEST(WindowState, ReadsOnlyWholeSensibleValues)
 
 TEST(WindowState, WritingKeepsTheFilesOtherLines)
 {
-    const MainWindowState state{1024, 700, false, {250, 300, 10}};
+    const MainWindowState state{1024, 700, false, {250, 300, 10}, "7days"};
     const std::string text = WriteMainWindowState("; kept\n[Other]\nKey=1\n", state);
     EXPECT_NE(text.find("; kept"), std::string::npos);
     EXPECT_NE(text.find("Key=1"), std::string::npos);

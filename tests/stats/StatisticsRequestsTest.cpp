@@ -29,7 +29,7 @@ TEST_F(StatisticsRequests, TheCheckPassesOnlyOnExactlyOkAndSaysWhyNot)
              Case{ServerAnswer::Text("READONLY", 500), false, net::FailureCause::Status},
              Case{ServerAnswer::Reset(), false, net::FailureCause::Broken}}) {
         Answer(c.answer);
-        const CounterConfirmation check = CheckCounter(client, {server.Url()});
+        const CounterConfirmation check = CheckCounter(client, counter::Site{server.Url(), {}});
         EXPECT_EQ(check.ok, c.ok);
         EXPECT_EQ(check.failure.cause, c.cause);
     }
@@ -40,25 +40,25 @@ TEST_F(StatisticsRequests, AListComesReadWhenItHoldsOkAndNotOtherwise)
 {
     Answer(ServerAnswer::Text(R"("17","/index.php","250"^OK)"
                               "\r\n"));
-    const std::optional<StatisticsAnswer> pages = RequestPageList(client, {server.Url()}).answer;
+    const std::optional<StatisticsAnswer> pages = RequestPageList(client, counter::Site{server.Url(), {}}).answer;
     ASSERT_TRUE(pages);
     EXPECT_EQ(pages->outcome, StatisticsAnswer::Outcome::Complete);
     EXPECT_EQ(pages->total, 250);
     EXPECT_EQ(pages->rows.Cell(0, static_cast<std::size_t>(PageCell::PageCode)), "17");
 
     Answer(ServerAnswer::Text("OK"));
-    EXPECT_EQ(RequestPageList(client, {server.Url()}).answer->outcome, StatisticsAnswer::Outcome::NoRecords);
+    EXPECT_EQ(RequestPageList(client, counter::Site{server.Url(), {}}).answer->outcome, StatisticsAnswer::Outcome::NoRecords);
     for (ServerAnswer failure : {ServerAnswer::Text("Database error"), ServerAnswer::Text("OK", 500),
              ServerAnswer::Text("ok"), ServerAnswer::Reset()}) {
         Answer(failure);
-        EXPECT_FALSE(RequestPageList(client, {server.Url()}).answer);
+        EXPECT_FALSE(RequestPageList(client, counter::Site{server.Url(), {}}).answer);
     }
 }
 
 TEST_F(StatisticsRequests, RefererChoicesGoAsTheCounterCodesThem)
 {
     Answer(ServerAnswer::Text(R"("5","searchsite","","1","40"^OK)"));
-    const std::optional<StatisticsAnswer> referers = RequestReferers(client, {server.Url()}, {2, 1, "17"}).answer;
+    const std::optional<StatisticsAnswer> referers = RequestReferers(client, counter::Site{server.Url(), {}}, {2, 1, "17"}).answer;
     EXPECT_EQ(server.LastRequest().Fields(),
         (FieldList{{"action", "4"}, {"querytype", "2"}, {"reftype", "2"}, {"pagecod", "17"}, {"end", ""}}));
     ASSERT_TRUE(referers);
@@ -68,10 +68,10 @@ TEST_F(StatisticsRequests, RefererChoicesGoAsTheCounterCodesThem)
 TEST_F(StatisticsRequests, ADeletionIsConfirmedOnlyByExactlyOk)
 {
     Answer(ServerAnswer::Text("OK"));
-    EXPECT_TRUE(RequestDeletion(client, {server.Url()}, "17,20").ok);
+    EXPECT_TRUE(RequestDeletion(client, counter::Site{server.Url(), {}}, "17,20").ok);
     EXPECT_EQ(server.LastRequest().Fields(), (FieldList{{"action", "2"}, {"deleteids", "17,20"}, {"end", ""}}));
     Answer(ServerAnswer::Text("OK\r\n"));
-    EXPECT_FALSE(RequestDeletion(client, {server.Url()}, "all").ok);
+    EXPECT_FALSE(RequestDeletion(client, counter::Site{server.Url(), {}}, "all").ok);
 }
 
 TEST(DeleteList, CodesJoinAsTheCounterTakesThemEmptyOnesIncluded)
