@@ -54,8 +54,27 @@ function open_database(array $config, bool $forView): PDO
         // round trip a statement instead of two halves the time a counted view takes.
         $pdo->setAttribute(PDO::MYSQL_ATTR_USE_BUFFERED_QUERY, false);
         $pdo->setAttribute(PDO::ATTR_EMULATE_PREPARES, true);
+        if (!$forView) {
+            read_what_every_node_wrote($pdo);
+        }
     }
     return $pdo;
+}
+
+/**
+ * On a Galera cluster a node applies what the others committed a little later, and under load
+ * seconds later: the program's reads first wait until this node has applied every write the
+ * cluster committed before them, so views flushed through another web server are seen. A
+ * server that is no cluster node ignores the setting; one that does not know it refuses it,
+ * and reads as before.
+ */
+function read_what_every_node_wrote(PDO $pdo): void
+{
+    try {
+        $pdo->exec('SET SESSION wsrep_sync_wait = 1');
+    } catch (\PDOException) {
+        // Not MariaDB, or a server built without Galera's variables.
+    }
 }
 
 /**
