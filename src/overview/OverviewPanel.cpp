@@ -54,8 +54,9 @@ TOverviewPanel::TOverviewPanel(OverviewContext context, QWidget* parent)
     words->addStretch();
     auto* wordsBlock = new QWidget(this);
     wordsBlock->setLayout(words);
-    wordsBlock->setMinimumWidth(260);
-    wordsBlock->setMaximumWidth(260);
+    // Wide enough for the longest sentence (a period the history is too short to compare) in
+    // three lines beside the period box and the robots' line.
+    wordsBlock->setFixedWidth(340);
     words->setContentsMargins(0, 0, 0, 0);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 4, 8, 4);

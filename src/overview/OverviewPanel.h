@@ -21,7 +21,7 @@ class QLabel;
 class TBarChart;
 
 // The panel's height: the main window is this much higher than the page below it needs.
-inline constexpr int kOverviewHeight = 104;
+inline constexpr int kOverviewHeight = 112;
 
 struct OverviewContext {
     // The one client of the window; the window holds the period box back while it runs.
