@@ -61,7 +61,7 @@ TOverviewPanel::TOverviewPanel(OverviewContext context, QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(6, 4, 8, 4);
     setFixedHeight(kOverviewHeight);
-    layout->addWidget(wordsBlock);
+    layout->addWidget(wordsBlock, 0, Qt::AlignLeft); // also while the chart is hidden
     layout->addWidget(chtOverview, 1);
 
     SetPeriod(kDefaultOverviewPeriod);
