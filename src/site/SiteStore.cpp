@@ -212,17 +212,21 @@ std::string SiteStore::Remove(const std::string& id, std::string* leftOver)
         // owner can mend it by hand.
         const std::string removedName = SiteDisplayName(sites_[0]);
         const std::string nextName = SiteDisplayName(next);
-        std::string told;
+        std::vector<std::string> untidy;
         if (const std::string failure = WriteSitesValue("firstname", next.name); !failure.empty())
-            told += "The site " + Quoted(removedName) + " was removed and " + Quoted(nextName)
-                + " took its place, but its name could not be kept (" + failure + "): from the next start it shows as "
-                + Quoted(removedName) + " until it is renamed in Settings.";
+            untidy.push_back("its name could not be kept (" + failure + "): from the next start it shows as "
+                + Quoted(removedName) + " until it is renamed in Settings");
         std::error_code error;
         fs::remove_all(FolderOf(next.id), error);
         if (error)
-            told += std::string(told.empty() ? "" : " ") + "The site " + Quoted(nextName) + " took the first place, but its old folder "
-                + FolderOf(next.id) + " could not be deleted (" + error.message()
-                + "): delete that folder by hand, or the site shows twice from the next start.";
+            untidy.push_back("its old folder " + FolderOf(next.id) + " could not be deleted (" + error.message()
+                + "): delete that folder by hand, or the site shows twice from the next start");
+        std::string told;
+        for (const std::string& part : untidy)
+            told += (told.empty() ? "" : "; also ") + part;
+        if (!told.empty())
+            told = "The site " + Quoted(removedName) + " was removed and " + Quoted(nextName) + " took its place, but "
+                + told + ".";
         if (leftOver)
             *leftOver = told;
         if (ChosenId() == next.id)

@@ -262,7 +262,10 @@ TEST_P(RemovingTheFirstSiteLeavesSomethingOver, TheSettingsMoveAndTheOwnerIsTold
 
     std::string leftOver;
     ASSERT_EQ(sites.store.Remove(kFirstSiteId, &leftOver), "") << "the settings have moved: the site is removed";
-    EXPECT_NE(leftOver.find(GetParam().told), std::string::npos) << leftOver;
+    EXPECT_EQ(leftOver.rfind(GetParam().told, 0), 0u) << leftOver;
+    if (GetParam().folderStays) {
+        EXPECT_NE(leftOver.find(folder + " could not be deleted ("), std::string::npos) << leftOver;
+    }
     EXPECT_EQ(LoadServerSettingsFile(sites.folder.Path().string()), kSecond);
     EXPECT_EQ(Names(sites.store), std::vector<std::string>{"Shop"});
     EXPECT_EQ(fs::exists(folder), GetParam().folderStays) << "the data is never deleted twice over";
@@ -270,8 +273,7 @@ TEST_P(RemovingTheFirstSiteLeavesSomethingOver, TheSettingsMoveAndTheOwnerIsTold
 
 INSTANTIATE_TEST_SUITE_P(SiteStore, RemovingTheFirstSiteLeavesSomethingOver,
     testing::Values(LeftOverCase{"FolderCannotBeDeleted", true,
-                        "could not be deleted (Operation not permitted): delete that folder by hand, or the site shows "
-                        "twice from the next start."},
+                        "The site \"Blog\" was removed and \"Shop\" took its place, but its old folder "},
         LeftOverCase{"SitesIniCannotBeWritten", false,
             "The site \"Blog\" was removed and \"Shop\" took its place, but its name could not be kept ("}),
     [](const auto& info) { return std::string(info.param.name); });
