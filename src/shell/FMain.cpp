@@ -572,7 +572,7 @@ void TfrmMain::btnSimpleClick()
     std::string addedId;
     // The window saves before it closes, so a file that cannot be written keeps it open.
     TfrmSettings window(ServerSettings,
-        {.save = [this](const ::ServerSettings& settings) { return SaveServerSettings(settings); },
+        {.save = [this, &site](const ::ServerSettings& settings) { return SaveServerSettings(site.id, settings); },
             .messages = &msgMain,
             .http = &IdHTTP1,
             .siteName = site.name,
@@ -587,9 +587,13 @@ void TfrmMain::btnSimpleClick()
                                                // The next site takes the first's place, and its mute with it.
                                                const bool nextMuted = site.id == kFirstSiteId
                                                    && watching_->SiteMuted(Sites()[1].id);
-                                               const std::string failure = sites_->Remove(site.id);
+                                               std::string leftOver;
+                                               const std::string failure = sites_->Remove(site.id, &leftOver);
                                                if (failure.empty() && site.id == kFirstSiteId)
                                                    watching_->SetSiteMuted(kFirstSiteId, nextMuted);
+                                               // Removed all the same: the window closes once it is read.
+                                               if (!leftOver.empty())
+                                                   msgMain.Show(leftOver, MessageKind::Warning, MessageButtons::Ok);
                                                return failure;
                                            }},
         this);
@@ -610,8 +614,9 @@ void TfrmMain::btnSimpleClick()
         ShowSiteNames();
     }
     watching_->SitesChanged();
-    // The mute shown was of a site that is gone.
-    SaveWatchSettings(*watchBox, window.SiteRemoved() ? std::string() : Sites()[chosenSite_].id);
+    // The mute shown was of the site the window opened on, or of the one it added; none once
+    // removed.
+    SaveWatchSettings(*watchBox, window.SiteRemoved() ? std::string() : window.AddingSite() ? addedId : site.id);
     emit SitesChanged();
 }
 
@@ -633,14 +638,14 @@ void TfrmMain::LoadServerSettings()
     watching_->SitesChanged();
 }
 
-std::string TfrmMain::SaveServerSettings(const ::ServerSettings& settings)
+std::string TfrmMain::SaveServerSettings(const std::string& siteId, const ::ServerSettings& settings)
 {
     // The user's own folder may not exist yet; the program's folder is never made.
     if (SettingsDirectory() != context_.programDirectory) {
         std::error_code error;
         std::filesystem::create_directories(SettingsDirectory(), error);
     }
-    return sites_->Save(Sites()[chosenSite_].id, settings);
+    return sites_->Save(siteId, settings);
 }
 
 const std::vector<StoredSite>& TfrmMain::Sites() const
@@ -652,9 +657,10 @@ void TfrmMain::ChooseSite(int index)
 {
     if (index < 0 || index >= static_cast<int>(Sites().size()) || index == chosenSite_)
         return;
-    if (IdHTTP1.Busy()) {
-        // The answer under way belongs to the site shown: the switch waits for it.
-        QTimer::singleShot(100, this, [this, index] { ChooseSite(index); });
+    if (IdHTTP1.Busy() || QApplication::activeModalWidget()) {
+        // The answer under way belongs to the site shown, and a window such as Settings works on
+        // it until it closes: the switch waits. By id, as that window may add or remove sites.
+        QTimer::singleShot(100, this, [this, id = Sites()[index].id] { ChooseSite(sites_->IndexOf(id)); });
         return;
     }
     // A choice that cannot be kept only means the next start opens on the first site.

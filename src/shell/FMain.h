@@ -115,7 +115,7 @@ public:
     void LoadServerSettings();
     // Writes hsettings.dat and config.php from these settings: an empty text, or one plain
     // sentence that says what failed (the old files are then as they were).
-    std::string SaveServerSettings(const ::ServerSettings& settings);
+    std::string SaveServerSettings(const std::string& siteId, const ::ServerSettings& settings);
     // Where hsettings.dat and config.php are read and written.
     const std::string& SettingsDirectory() const;
 

@@ -195,7 +195,7 @@ std::string SiteStore::Add(const std::string& name, const ServerSettings& settin
     return {};
 }
 
-std::string SiteStore::Remove(const std::string& id)
+std::string SiteStore::Remove(const std::string& id, std::string* leftOver)
 {
     const int index = IndexOf(id);
     if (index < 0)
@@ -208,10 +208,27 @@ std::string SiteStore::Remove(const std::string& id)
         const StoredSite next = sites_[1];
         if (const std::string failure = SaveServerSettingsFiles(directory_, next.settings); !failure.empty())
             return notRemoved + failure;
-        // Its name is a convenience; the settings have moved whatever happens to it.
-        WriteSitesValue("firstname", next.name);
+        // The settings have moved whatever happens next; what cannot be tidied is told, so the
+        // owner can mend it by hand.
+        const std::string removedName = SiteDisplayName(sites_[0]);
+        const std::string nextName = SiteDisplayName(next);
+        std::vector<std::string> untidy;
+        if (const std::string failure = WriteSitesValue("firstname", next.name); !failure.empty())
+            untidy.push_back("its name could not be kept (" + failure + "): from the next start it shows as "
+                + Quoted(removedName) + " until it is renamed in Settings");
         std::error_code error;
         fs::remove_all(FolderOf(next.id), error);
+        if (error)
+            untidy.push_back("its old folder " + FolderOf(next.id) + " could not be deleted (" + error.message()
+                + "): delete that folder by hand, or the site shows twice from the next start");
+        std::string told;
+        for (const std::string& part : untidy)
+            told += (told.empty() ? "" : "; also ") + part;
+        if (!told.empty())
+            told = "The site " + Quoted(removedName) + " was removed and " + Quoted(nextName) + " took its place, but "
+                + told + ".";
+        if (leftOver)
+            *leftOver = told;
         if (ChosenId() == next.id)
             Choose(kFirstSiteId);
         sites_[0].name = next.name;

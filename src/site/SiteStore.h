@@ -55,7 +55,10 @@ public:
     std::string Rename(const std::string& id, const std::string& name);
     // A new site at the end of the list, written at once with its config.php; `addedId` gets its id.
     std::string Add(const std::string& name, const ServerSettings& settings, std::string* addedId = nullptr);
-    std::string Remove(const std::string& id);
+    // When the first site is removed the next takes its place; what of that could not be tidied
+    // afterwards (its old folder, its name) goes into `leftOver` as sentences telling the owner
+    // what to mend by hand, and the removal still counts as done.
+    std::string Remove(const std::string& id, std::string* leftOver = nullptr);
 
     // The folder that holds the site's hsettings.dat and config.php.
     std::string FolderOf(const std::string& id) const;

@@ -265,6 +265,37 @@ TEST_F(SitesWindow, ADamagedSiteFileIsLeftOutAndSaidOnceTheWindowShows)
     EXPECT_EQ(messages.shown[0].kind, MessageKind::Warning);
 }
 
+TEST_F(SitesWindow, ASiteOpenedFromItsNoticeWhileSettingsIsOpenWaitsAndTheValuesTypedStayWithTheirSite)
+{
+    auto window = Open(true);
+    const std::string shopFile = ReadWholeFile(folder.File("sites/2/hsettings.dat"));
+    answerDialog = [&](QDialog& dialog) {
+        auto& settings = dynamic_cast<TfrmSettings&>(dialog);
+        QTimer::singleShot(0, &dialog, [&] {
+            // A click on the shop's notice, as the owner types into the blog's settings.
+            window->ChooseSite(1);
+            EXPECT_EQ(window->ChosenSite(), 0) << "the site under the open window stays";
+            settings.edtDatabase->setText("blogdb");
+            settings.findChild<TWatchSettingsBox*>()->chkMuteSite->setChecked(true);
+            settings.btnOk->click();
+        });
+        return dialog.exec();
+    };
+    window->Toolbar().btnSimple->click();
+    answerDialog = {};
+
+    EXPECT_NE(ReadWholeFile(folder.File("hsettings.dat")).find("sdatabase=blogdb\r\n"), std::string::npos);
+    EXPECT_NE(ReadWholeFile(folder.File("config.php")).find("$database=\"blogdb\";"), std::string::npos);
+    EXPECT_EQ(ReadWholeFile(folder.File("sites/2/hsettings.dat")), shopFile);
+    EXPECT_FALSE(std::filesystem::exists(folder.File("sites/2/config.php")));
+    EXPECT_TRUE(window->Watching().SiteMuted(kFirstSiteId));
+    EXPECT_FALSE(window->Watching().SiteMuted("2"));
+    // The notice is answered once the window has closed: the shop, with its own values.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ChosenSite() == 1; }, 5000));
+    EXPECT_EQ(window->ServerSettings.siteUrl, server.Url() + "/two");
+    EXPECT_EQ(window->ServerSettings.database, "");
+}
+
 TEST_F(SitesWindow, SettingsSayHowTheSitesAreWatchedAndKeepItInWatchingIni)
 {
     auto window = Open(true);

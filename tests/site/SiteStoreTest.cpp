@@ -9,7 +9,11 @@
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -186,7 +190,9 @@ TEST(SiteStore, RemovingAFurtherSiteDeletesItsFolderAndRemovingTheFirstMovesTheN
 
     // The first place is taken by the next site, where an older program finds it: its values,
     // its name and its config.php; its folder goes and the choice follows it.
-    ASSERT_EQ(sites.store.Remove(kFirstSiteId), "");
+    std::string leftOver = "unset";
+    ASSERT_EQ(sites.store.Remove(kFirstSiteId, &leftOver), "");
+    EXPECT_EQ(leftOver, "");
     EXPECT_EQ(Names(sites.store), (std::vector<std::string>{"Shop", "Third"}));
     EXPECT_EQ(LoadServerSettingsFile(sites.folder.Path().string()), kSecond);
     EXPECT_EQ(ReadWholeFile(sites.folder.File("config.php")), MakeConfigPhp(kSecond));
@@ -207,6 +213,70 @@ TEST(SiteStore, RemovingAFurtherSiteDeletesItsFolderAndRemovingTheFirstMovesTheN
     EXPECT_EQ(later.Sites(), sites.store.Sites());
     EXPECT_EQ(Names(later), (std::vector<std::string>{"Third"}));
 }
+
+// Sets or clears a folder's immutable flag, which keeps even root from deleting what is in it;
+// false where the file system has no such flag.
+bool SetImmutable(const std::string& folder, bool immutable)
+{
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return done;
+}
+
+struct LeftOverCase {
+    const char* name;
+    bool folderStays; // else sites.ini cannot be written
+    const char* told;
+};
+
+void PrintTo(const LeftOverCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class RemovingTheFirstSiteLeavesSomethingOver : public testing::TestWithParam<LeftOverCase> { };
+
+TEST_P(RemovingTheFirstSiteLeavesSomethingOver, TheSettingsMoveAndTheOwnerIsToldWhatToMendByHand)
+{
+    TwoSites sites;
+    ASSERT_EQ(sites.store.Rename(kFirstSiteId, "Blog"), "");
+    const std::string folder = sites.folder.File("sites/2");
+    struct Unblock {
+        std::string folder;
+        ~Unblock() { SetImmutable(folder, false); }
+    } unblock{folder};
+    if (GetParam().folderStays) {
+        if (!SetImmutable(folder, true))
+            GTEST_SKIP() << "this file system has no immutable flag";
+    } else {
+        // A folder where sites.ini is expected cannot be read or written over, by root either.
+        fs::remove(sites.folder.File("sites.ini"));
+        fs::create_directory(sites.folder.File("sites.ini"));
+    }
+
+    std::string leftOver;
+    ASSERT_EQ(sites.store.Remove(kFirstSiteId, &leftOver), "") << "the settings have moved: the site is removed";
+    EXPECT_EQ(leftOver.rfind(GetParam().told, 0), 0u) << leftOver;
+    if (GetParam().folderStays) {
+        EXPECT_NE(leftOver.find(folder + " could not be deleted ("), std::string::npos) << leftOver;
+    }
+    EXPECT_EQ(LoadServerSettingsFile(sites.folder.Path().string()), kSecond);
+    EXPECT_EQ(Names(sites.store), std::vector<std::string>{"Shop"});
+    EXPECT_EQ(fs::exists(folder), GetParam().folderStays) << "the data is never deleted twice over";
+}
+
+INSTANTIATE_TEST_SUITE_P(SiteStore, RemovingTheFirstSiteLeavesSomethingOver,
+    testing::Values(LeftOverCase{"FolderCannotBeDeleted", true,
+                        "The site \"Blog\" was removed and \"Shop\" took its place, but its old folder "},
+        LeftOverCase{"SitesIniCannotBeWritten", false,
+            "The site \"Blog\" was removed and \"Shop\" took its place, but its name could not be kept ("}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SiteStore, RemovingTheChosenFurtherSiteChoosesTheFirstAtTheNextStartAndItsNumberIsNeverGivenAgain)
 {
