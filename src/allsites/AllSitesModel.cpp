@@ -1,5 +1,6 @@
 #include "allsites/AllSitesModel.h"
 
+#include "history/HistoryAnswer.h"
 #include "ui/TextOrder.h"
 #include "watch/WatchRules.h"
 
@@ -170,7 +171,7 @@ QVariant TAllSitesModel::TotalsData(Column column, int role) const
             const std::vector<std::int64_t>& own = line.row.figures->days;
             days.resize(std::max(days.size(), own.size()), 0);
             for (std::size_t i = 0; i < own.size(); ++i)
-                days[i] += own[i];
+                days[i] = SaturatingAdd(days[i], own[i]);
         }
         return days.empty() ? QVariant() : QVariant::fromValue(DaysList(days));
     }
@@ -187,10 +188,10 @@ QVariant TAllSitesModel::TotalsData(Column column, int role) const
                 continue;
             any = true;
             const PeriodFigure& figure = line.row.figures->Of(*period);
-            hits += figure.hits;
+            hits = SaturatingAdd(hits, figure.hits);
             if (figure.before) {
-                comparable.hits += figure.hits;
-                comparable.before = comparable.before.value_or(0) + *figure.before;
+                comparable.hits = SaturatingAdd(comparable.hits, figure.hits);
+                comparable.before = SaturatingAdd(comparable.before.value_or(0), *figure.before);
             }
         }
         if (!any)

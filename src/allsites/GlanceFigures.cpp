@@ -26,7 +26,7 @@ std::int64_t HitsBetween(
     std::int64_t sum = 0;
     for (std::size_t i = 0; i < buckets.size() && i + 1 < bounds.size(); ++i)
         if (bounds[i] >= from && bounds[i + 1] <= to)
-            sum += buckets[i].hits;
+            sum = SaturatingAdd(sum, buckets[i].hits);
     return sum;
 }
 
@@ -104,8 +104,10 @@ std::optional<std::int64_t> ChangePercent(const PeriodFigure& figure)
         return std::nullopt;
     if (*figure.before == 0)
         return 0;
-    const double change = 100.0 * static_cast<double>(figure.hits - *figure.before) / static_cast<double>(*figure.before);
-    return static_cast<std::int64_t>(std::llround(change));
+    const double change = 100.0 * (static_cast<double>(figure.hits) - static_cast<double>(*figure.before)) / static_cast<double>(*figure.before);
+    // Counts near the largest int64 make changes no int64 holds.
+    constexpr double kLimit = 1e15;
+    return static_cast<std::int64_t>(std::llround(std::clamp(change, -kLimit, kLimit)));
 }
 
 QString ChangeText(const PeriodFigure& figure)

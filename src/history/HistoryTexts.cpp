@@ -91,8 +91,14 @@ QString HistorySummaryFrom(HistoryRange range, const HistoryBars& bars, const st
     const auto previous = static_cast<std::size_t>(std::max(bars.previousCount, 0));
     if (previous == 0 || sums.size() < previous || bars.bounds.size() < 2)
         return HistorySummary(range, SumOf(sums, 0, sums.size()), std::nullopt, locale);
-    const std::int64_t hits = SumOf(sums, previous, sums.size());
-    const std::int64_t previousHits = SumOf(sums, 0, previous);
+    return HistorySummaryOf(range, bars, SumOf(sums, previous, sums.size()), SumOf(sums, 0, previous), start, zone, locale);
+}
+
+QString HistorySummaryOf(HistoryRange range, const HistoryBars& bars, std::int64_t hits, std::int64_t previousHits,
+    std::optional<HistoryStart> start, const QTimeZone& zone, const QLocale& locale)
+{
+    if (bars.previousCount <= 0 || bars.bounds.size() < 2)
+        return HistorySummary(range, hits, std::nullopt, locale);
     const RangeWords words = WordsOf(range);
     if (!start || !words.before)
         return HistorySummary(range, hits, previousHits, locale);

@@ -42,6 +42,10 @@ struct HistoryStart {
 // 90 days before". No start known (no hits at all): as HistorySummary.
 QString HistorySummaryFrom(HistoryRange range, const HistoryBars& bars, const std::vector<std::int64_t>& sums,
     std::optional<HistoryStart> start, const QTimeZone& zone, const QLocale& locale);
+// The same from the range's hits and those of the period before it, for a caller that counts
+// the period before otherwise than bar by bar (up to the same moment of it).
+QString HistorySummaryOf(HistoryRange range, const HistoryBars& bars, std::int64_t hits, std::int64_t previousHits,
+    std::optional<HistoryStart> start, const QTimeZone& zone, const QLocale& locale);
 
 struct BarTexts {
     QString axis; // short, under the bar

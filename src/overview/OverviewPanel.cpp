@@ -105,8 +105,11 @@ bool TOverviewPanel::Refresh(std::int64_t historyFrom)
 {
     historyFrom_ = historyFrom;
     const HistoryRange period = Period();
-    const HistoryBars bars = Bars();
-    const counter::BucketsReply reply = counter::RequestSiteBuckets(context_.http, context_.site(), bars.bounds);
+    const std::int64_t now = context_.clock();
+    const HistoryBars bars = MakeBars(period, now, Zone());
+    const std::optional<std::int64_t> sameMomentBefore = SameMomentBefore(bars, now);
+    const counter::BucketsReply reply
+        = counter::RequestSiteBuckets(context_.http, context_.site(), OverviewBounds(bars, sameMomentBefore));
     tooOld_ = reply.outcome == counter::BucketsReply::Outcome::NotSupported;
     if (reply.outcome != counter::BucketsReply::Outcome::Buckets) {
         // No axis without bars: the words say why there are none.
@@ -125,7 +128,7 @@ bool TOverviewPanel::Refresh(std::int64_t historyFrom)
 
     const QLocale locale;
     const QTimeZone zone = Zone();
-    const Overview overview = ReadOverview(bars, reply.buckets);
+    const Overview overview = ReadOverview(bars, reply.buckets, sameMomentBefore);
     const auto previous = static_cast<std::size_t>(bars.previousCount);
     BarChartData chart;
     chart.valuesName = QStringLiteral("This period");

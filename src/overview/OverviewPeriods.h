@@ -33,16 +33,28 @@ std::optional<HistoryRange> PeriodOfKey(std::string_view key);
 // referers of a period take them: every hour whose first second lies in the period.
 HourSpan PeriodHours(const HistoryBars& bars);
 
+// While the period still runs at the second `now`, the moment as far into the period before as
+// the end of this hour is into the period, in whole counter hours: the change compares the
+// period so far with the period before up to there, not with all of it. Nothing when the
+// period is over (or ends with this hour): then whole compares with whole.
+std::optional<std::int64_t> SameMomentBefore(const HistoryBars& bars, std::int64_t now);
+// What the counter is asked for: the bars' bounds, and that moment among them.
+std::vector<std::int64_t> OverviewBounds(const HistoryBars& bars, std::optional<std::int64_t> sameMomentBefore);
+
 struct Overview {
-    std::vector<std::int64_t> hits; // a bucket each, the period before first, as the bars
+    std::vector<std::int64_t> hits; // a bar each, the period before first, whole
     std::int64_t total = 0; // of the period itself
-    std::int64_t previousTotal = 0; // of the period before it
+    std::int64_t previousTotal = 0; // of the period before it, up to the same moment when there is one
+    bool previousSoFar = false; // previousTotal stops at the same moment
     std::int64_t robots = 0; // robots' views in the period, counted nowhere else
 };
-// The buckets of an answer to `bars.bounds` (counter::ReadSiteBucketsAnswer checked them).
-Overview ReadOverview(const HistoryBars& bars, const std::vector<counter::Bucket>& buckets);
+// The buckets of an answer to OverviewBounds(bars, sameMomentBefore) (counter::ReadSiteBucketsAnswer
+// checked them); the bar the moment splits is whole again in `hits`.
+Overview ReadOverview(const HistoryBars& bars, const std::vector<counter::Bucket>& buckets,
+    std::optional<std::int64_t> sameMomentBefore = std::nullopt);
 
-// "4,210 hits in the last 30 days, 12% more than the 30 days before", compared only when the
+// "4,210 hits in the last 30 days, 12% more than the 30 days before" ("…, 5% more than yesterday
+// by this hour" for today so far), compared only when the
 // counter's history (its first hour, 0 when it has none or does not say) covers the period
 // before, as the History window does.
 QString OverviewSummary(HistoryRange period, const HistoryBars& bars, const Overview& overview,

@@ -136,7 +136,8 @@ void TStatisticsPanel::ShowReferersNote()
     }
     const QLocale locale;
     QStringList said;
-    if (hits > 0)
+    // Referers are kept by UTC day: against a local day off UTC the share would be made up.
+    if (hits > 0 && ReferersMatchHours(*hours))
         said << QStringLiteral("%1 of %2 hits came without a referer: typed in, bookmarks, apps")
                     .arg(locale.toString(static_cast<qint64>(std::max<std::int64_t>(hits - referred, 0))),
                         locale.toString(static_cast<qint64>(hits)));

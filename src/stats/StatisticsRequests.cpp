@@ -107,3 +107,15 @@ std::string DeleteListOf(const std::vector<std::string_view>& pageCodes)
     }
     return list;
 }
+
+bool ReferersMatchHours(const HourSpan& hours)
+{
+    constexpr std::int64_t kSecondsPerDay = 24 * kSecondsPerHour;
+    const std::int64_t end = hours.toHour + kSecondsPerHour;
+    // A local day holds at most 25 hours; anything longer is several days, where a few hours
+    // of difference at its ends leave the share near enough.
+    if (end - hours.fromHour > 25 * kSecondsPerHour)
+        return true;
+    const auto midnight = [](std::int64_t second) { return ((second % kSecondsPerDay) + kSecondsPerDay) % kSecondsPerDay == 0; };
+    return midnight(hours.fromHour) && midnight(end);
+}

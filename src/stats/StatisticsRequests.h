@@ -47,6 +47,10 @@ ListReply RequestPeriodPageList(net::HttpClient& client, const counter::Site& si
 // UTC days that overlap `hours`, or of all time without them (action 10).
 ListReply RequestPeriodReferers(
     net::HttpClient& client, const counter::Site& site, const RefererQuery& query, const std::optional<HourSpan>& hours);
+// Whether the referers of the UTC days that overlap `hours` can be set against the hits of
+// `hours`: not for a day or less that does not run from UTC midnight to UTC midnight, whose
+// referer days take in hours of another day (a local "today" off UTC).
+bool ReferersMatchHours(const HourSpan& hours);
 
 // Confirmed only when the counter answered exactly "OK".
 CounterConfirmation RequestDeletion(net::HttpClient& client, const counter::Site& site, const std::string& deleteList);

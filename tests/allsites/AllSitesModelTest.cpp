@@ -89,6 +89,22 @@ TEST_F(Model, ShowsEachPeriodWithItsChangeAndTheTotals)
     EXPECT_EQ(days, QList<qint64>(30, 60));
 }
 
+// Sites whose counters answer counts as large as an int64 holds total the largest, not past it.
+TEST(ModelTotals, HugeCountsSaturate)
+{
+    TAllSitesModel model;
+    const PeriodFigure huge{INT64_MAX, INT64_MAX};
+    const SiteFigures figures{huge, huge, huge, std::vector<std::int64_t>(30, INT64_MAX)};
+    model.SetSites({{"alpha", {}}, {"bravo", {}}});
+    for (int row = 0; row < 2; ++row)
+        model.SetRow(row, {{row == 0 ? "alpha" : "bravo", {"http://x/counter", ""}},
+                              {Health::Working, QStringLiteral("Working"), {}}, figures});
+    const QModelIndex total = model.index(2, static_cast<int>(Column::Today));
+    EXPECT_EQ(total.data().toString(), QStringLiteral("9,223,372,036,854,775,807 (0%)"));
+    const QList<qint64> days = model.index(2, static_cast<int>(Column::Days)).data(TAllSitesModel::DaysRole).value<QList<qint64>>();
+    EXPECT_EQ(days, QList<qint64>(30, INT64_MAX));
+}
+
 // A row that comes in while the table is sorted takes its place, and what the owner selected
 // stays selected.
 TEST_F(Model, ARowArrivingInASortedTableMovesAndTheSelectionFollows)

@@ -137,6 +137,20 @@ INSTANTIATE_TEST_SUITE_P(AllSites, Figures,
             {11, 11}, {6 * 24 + 11, 0}, {6 * 24 + 11, 0}}),
     [](const testing::TestParamInfo<FiguresCase>& info) { return std::string(info.param.name); });
 
+// A hostile counter's buckets as large as an int64 holds add up to the largest, not past it.
+TEST(Figures, HugeBucketsSaturate)
+{
+    const QTimeZone utc = QTimeZone::utc();
+    const GlanceBounds glance = MakeGlanceBounds(At(QDate(2025, 6, 10), 10, 30, utc), utc);
+    std::vector<counter::Bucket> buckets;
+    for (std::size_t i = 0; i + 1 < glance.bounds.size(); ++i)
+        buckets.push_back({glance.bounds[i], INT64_MAX, INT64_MAX});
+    const SiteFigures figures = FiguresOf(glance, buckets, std::nullopt);
+    EXPECT_EQ(figures.last30Days, (PeriodFigure{INT64_MAX, INT64_MAX}));
+    EXPECT_EQ(ChangeText(figures.last7Days), QStringLiteral("0%"));
+    EXPECT_EQ(figures.days.back(), INT64_MAX);
+}
+
 TEST(Change, InWordsAgainstTheStretchBefore)
 {
     const QLocale english(QLocale::English, QLocale::UnitedStates);
@@ -154,6 +168,10 @@ TEST(Change, InWordsAgainstTheStretchBefore)
         {{0, 0}, "0%", "0 (0%)"},
         {{5, 0}, "new", "5 (new)"}, // hits after a stretch without any
         {{5, std::nullopt}, "", "5"}, // nothing known before
+        // Counts as large as an answer can hold: a change no int64 holds is capped.
+        {{INT64_MAX, INT64_MAX}, "0%", "9,223,372,036,854,775,807 (0%)"},
+        {{0, INT64_MAX}, "-100%", "0 (-100%)"},
+        {{INT64_MAX, 1}, "+1000000000000000%", "9,223,372,036,854,775,807 (+1000000000000000%)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -124,6 +126,88 @@ INSTANTIATE_TEST_SUITE_P(OverviewPeriods, SummaryOf,
             "210 hits in the last 7 days; history since Thu 12/3/26, too short to compare with the 7 days before"},
         SummaryCase{"CounterTellsNoStart", 10, 30, -1, "210 hits in the last 7 days"}),
     [](const testing::TestParamInfo<SummaryCase>& info) { return std::string(info.param.name); });
+
+// What a counter answers for `bounds` when every hour before `hourEnd` had 100 hits: each hour
+// goes to the bucket its first second falls in.
+std::vector<counter::Bucket> FlatBuckets(const std::vector<std::int64_t>& bounds, std::int64_t hourEnd)
+{
+    std::vector<counter::Bucket> buckets;
+    for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
+        counter::Bucket bucket{bounds[i], 0, 0};
+        for (std::int64_t hour = FirstHourFrom(bounds[i]); hour < bounds[i + 1] && hour < hourEnd; hour += kHour)
+            bucket.hits += 100;
+        buckets.push_back(bucket);
+    }
+    return buckets;
+}
+
+struct SoFarCase {
+    const char* name;
+    HistoryRange period;
+    const char* zone;
+    QDate day;
+    QTime time;
+    int historyDaysBack;
+    const char* summary;
+};
+
+void PrintTo(const SoFarCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SoFar : public testing::TestWithParam<SoFarCase> { };
+
+// With the same hits every hour, a period still running has changed nothing: it is compared
+// with the period before up to as many hours into it. The chart's bars stay whole.
+TEST_P(SoFar, ARunningPeriodComparesWithThePeriodBeforeUpToTheSameMoment)
+{
+    const SoFarCase& c = GetParam();
+    const QTimeZone zone(c.zone);
+    const std::int64_t now = QDateTime(c.day, c.time, zone).toSecsSinceEpoch();
+    const HistoryBars bars = MakeBars(c.period, now, zone);
+    const std::optional<std::int64_t> moment = SameMomentBefore(bars, now);
+    const std::vector<std::int64_t> bounds = OverviewBounds(bars, moment);
+    ASSERT_TRUE(std::is_sorted(bounds.begin(), bounds.end()));
+    const Overview overview = ReadOverview(bars, FlatBuckets(bounds, HourOf(now) + kHour), moment);
+
+    ASSERT_EQ(overview.hits.size(), static_cast<std::size_t>(bars.Count()));
+    const std::vector<counter::Bucket> whole = FlatBuckets(bars.bounds, HourOf(now) + kHour);
+    for (std::size_t bar = 0; bar < whole.size(); ++bar)
+        EXPECT_EQ(overview.hits[bar], whole[bar].hits) << "bar " << bar;
+    const std::int64_t historyFrom = c.day.addDays(-c.historyDaysBack).startOfDay(zone).toSecsSinceEpoch();
+    EXPECT_EQ(OverviewSummary(c.period, bars, overview, historyFrom, zone, QLocale(QLocale::English, QLocale::UnitedStates))
+                  .toStdString(),
+        c.summary);
+}
+
+INSTANTIATE_TEST_SUITE_P(OverviewPeriods, SoFar,
+    testing::Values(SoFarCase{"TodayAtNine", HistoryRange::Today, "UTC", QDate(2026, 12, 13), QTime(9, 30), 365,
+                        "1,000 hits today, as many as yesterday by this hour"},
+        SoFarCase{"TodayJustAfterMidnight", HistoryRange::Today, "Europe/Berlin", QDate(2026, 12, 13), QTime(0, 30),
+            365, "100 hits today, as many as yesterday by this hour"},
+        SoFarCase{"TodayLate", HistoryRange::Today, "Europe/Berlin", QDate(2026, 12, 13), QTime(22, 30), 365,
+            "2,300 hits today, as many as yesterday by this hour"},
+        // In the day's last hour the day has all its hours: whole against whole.
+        SoFarCase{"TodayInItsLastHour", HistoryRange::Today, "Europe/Berlin", QDate(2026, 12, 13), QTime(23, 30), 365,
+            "2,400 hits today, as many as yesterday"},
+        // 09:30 on the day the clocks go back is 11 hours into it.
+        SoFarCase{"TodayOfTwentyFiveHours", HistoryRange::Today, "Europe/Berlin", QDate(2026, 10, 25), QTime(9, 30), 365,
+            "1,100 hits today, as many as yesterday by this hour"},
+        SoFarCase{"TodayAfterADayOfTwentyFiveHours", HistoryRange::Today, "Europe/Berlin", QDate(2026, 10, 26),
+            QTime(9, 30), 365, "1,000 hits today, as many as yesterday by this hour"},
+        SoFarCase{"Last7DaysAtNine", HistoryRange::Last7Days, "UTC", QDate(2026, 12, 13), QTime(9, 30), 365,
+            "15,400 hits in the last 7 days, as many as the 7 days before"},
+        SoFarCase{"Last7DaysHoldingADayOfTwentyFiveHours", HistoryRange::Last7Days, "Europe/Berlin",
+            QDate(2026, 10, 27), QTime(9, 30), 365, "15,500 hits in the last 7 days, as many as the 7 days before"},
+        SoFarCase{"Last30DaysInAHalfHourZone", HistoryRange::Last30Days, "Asia/Kolkata", QDate(2026, 12, 13),
+            QTime(12, 0), 365, "70,800 hits in the last 30 days, as many as the 30 days before"},
+        // A period that is over compares whole with whole.
+        SoFarCase{"YesterdayIsWhole", HistoryRange::Yesterday, "UTC", QDate(2026, 12, 13), QTime(9, 30), 365,
+            "2,400 hits yesterday, as many as the day before"},
+        SoFarCase{"HistoryTooShortStaysSaid", HistoryRange::Last7Days, "UTC", QDate(2026, 12, 13), QTime(9, 30), 10,
+            "15,400 hits in the last 7 days; history since Thu 12/3/26, too short to compare with the 7 days before"}),
+    [](const testing::TestParamInfo<SoFarCase>& info) { return std::string(info.param.name); });
 
 TEST(OverviewPeriods, RobotsAreSaidAsViewsNotCounted)
 {

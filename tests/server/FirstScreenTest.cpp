@@ -116,7 +116,11 @@ TEST_P(FirstScreen, ShowsTheTotalItsChangeThePagesByTheirHitsAndTheTopReferrersO
         // The check, the pages of the period, the site's referers, the state, the overview;
         // a counter with a key is also asked once whether a stranger is answered.
         EXPECT_EQ(ActionsPostedSince(logAt), settings.key.empty() ? 5u : 6u) << stack->PhpLog().substr(logAt);
-        EXPECT_EQ(overview->lblOverviewTotal->text().toStdString(), "10 hits today, 100% more than yesterday");
+        // Today so far is set against yesterday up to this hour: its last hour counts only when
+        // today is in its own last hour.
+        EXPECT_EQ(overview->lblOverviewTotal->text().toStdString(),
+            hour + kHour == today + kDay ? "10 hits today, 100% more than yesterday"
+                                         : "10 hits today, 233% more than yesterday by this hour");
         EXPECT_EQ(overview->lblOverviewRobots->text().toStdString(), "Robots: 2 views in this period (not counted)");
         EXPECT_FALSE(overview->chtOverview->isHidden());
         ASSERT_EQ(overview->chtOverview->Data().values.size(), 24u);

@@ -86,3 +86,23 @@ TEST(DeleteList, CodesJoinAsTheCounterTakesThemEmptyOnesIncluded)
     for (const auto& [codes, list] : cases)
         EXPECT_EQ(DeleteListOf(codes), list);
 }
+
+TEST(ReferersMatchHours, OnlyADayOffUtcMidnightsLeavesTheShareUnsaid)
+{
+    constexpr std::int64_t hour = kSecondsPerHour;
+    constexpr std::int64_t midnight = 1'765'584'000; // 2025-12-13 00:00 UTC
+    const struct {
+        const char* name;
+        HourSpan hours;
+        bool match;
+    } cases[] = {
+        {"a UTC day", {midnight, midnight + 23 * hour}, true},
+        {"a Berlin day, 23:00 to 23:00 UTC", {midnight - hour, midnight + 22 * hour}, false},
+        {"a Berlin day of 25 hours", {midnight - 2 * hour, midnight + 22 * hour}, false},
+        {"a New York day", {midnight + 5 * hour, midnight + 28 * hour}, false},
+        {"7 Berlin days", {midnight - 7 * 24 * hour - hour, midnight - hour + 8 * hour}, true},
+        {"30 New York days", {midnight - 30 * 24 * hour + 5 * hour, midnight + 2 * hour}, true},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(ReferersMatchHours(row.hours), row.match) << row.name;
+}
