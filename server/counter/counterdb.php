@@ -135,17 +135,16 @@ const FILLED_PAGE = 0;
 
 /**
  * Makes the page days and months from the page hours, unless that was done: after an upgrade
- * they are missing the days before it, and a fill that failed part-way is tried again here.
- * Every view adds to its page hour, day and month in one transaction, so a day set to the sum
- * of its hours in a transaction of its own is right whatever the flusher committed before or
- * after; the referred views of old days are kept (referers were not kept by day then).
+ * they lack the days before it, and a fill that failed or was stopped is tried again here.
+ * Every flush adds to page hours, days and months in one transaction, so days set to the sums
+ * of their hours, and months to those of their days, in one transaction that no flush commits
+ * into are right whatever was flushed before or after; the referred views of days are kept.
  */
 function fill_page_days(PDO $pdo): void
 {
     $filled = $pdo->prepare('SELECT 1 FROM tallywick_page_months WHERE month = ? AND page = ?');
     $filled->execute([FILLED_MONTH, FILLED_PAGE]);
-    $done = $filled->fetchAll() !== [];
-    if ($done) {
+    if ($filled->fetchAll() !== []) {
         return;
     }
     $sqlite = is_sqlite($pdo);
