@@ -359,6 +359,7 @@ function add_page_days(PDO $pdo, string $table, string $column, int $from, int $
 function period_pages(PDO $pdo, int $from, int $to): string
 {
     return with_counter_tables($pdo, static function (PDO $pdo) use ($from, $to): string {
+        fill_page_days($pdo);
         $end = $to + 3600;
         // Hits: the whole days within the hours; referred: every day the hours touch.
         $hitsFrom = day_from($from);

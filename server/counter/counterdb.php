@@ -113,9 +113,7 @@ function with_counter_tables(PDO $pdo, callable $work): mixed
 /**
  * Brings the tables of an earlier version up to this one, after the missing tables were made:
  * the hour key of the page hours (made with the table since), and the page days and months
- * filled once from the page hours, so that periods from before the upgrade sum up exactly.
- * Days and months are written with page hours and deleted with them: while page hours exist,
- * empty days or months can only be new ones.
+ * made from the page hours, so that periods from before the upgrade sum up exactly.
  */
 function upgrade_tables(PDO $pdo): void
 {
@@ -127,22 +125,78 @@ function upgrade_tables(PDO $pdo): void
             // hours of a period quicker to find, and counting must not wait for it.
         }
     }
-    $pdo->exec(
-        'INSERT INTO tallywick_page_days (day, page, hits)
-         SELECT hour - hour % 86400, page, SUM(hits) FROM tallywick_page_hours
-         WHERE NOT EXISTS (SELECT 1 FROM tallywick_page_days) GROUP BY hour - hour % 86400, page'
-    );
-    $empty = $pdo->query('SELECT 1 FROM tallywick_page_months LIMIT 1')->fetchAll() === [];
-    $days = $pdo->query('SELECT MIN(day), MAX(day) FROM tallywick_page_days')->fetchAll(PDO::FETCH_NUM)[0];
-    if (!$empty || $days[0] === null) {
+    fill_page_days($pdo);
+}
+
+// The page month row that says the page days and months were made from the page hours: no
+// page has code 0, and no period asks for a page by it.
+const FILLED_MONTH = 0;
+const FILLED_PAGE = 0;
+
+/**
+ * Makes the page days and months from the page hours, unless that was done: after an upgrade
+ * they lack the days before it, and a fill that failed or was stopped is tried again here.
+ * Every flush adds to page hours, days and months in one transaction, so days set to the sums
+ * of their hours, and months to those of their days, in one transaction that no flush commits
+ * into are right whatever was flushed before or after; the referred views of days are kept.
+ */
+function fill_page_days(PDO $pdo): void
+{
+    $filled = $pdo->prepare('SELECT 1 FROM tallywick_page_months WHERE month = ? AND page = ?');
+    $filled->execute([FILLED_MONTH, FILLED_PAGE]);
+    if ($filled->fetchAll() !== []) {
         return;
     }
-    $fill = $pdo->prepare(
-        'INSERT INTO tallywick_page_months (month, page, hits, referred)
-         SELECT ?, page, SUM(hits), SUM(referred) FROM tallywick_page_days WHERE day >= ? AND day < ? GROUP BY page'
-    );
-    for ($month = month_of((int)$days[0]); $month <= (int)$days[1]; $month = next_month($month)) {
-        $fill->execute([$month, $month, next_month($month)]);
+    $sqlite = is_sqlite($pdo);
+    if ($sqlite) {
+        // Taken for writing at once, so no flusher commits between the reads and the writes.
+        $pdo->exec('BEGIN IMMEDIATE');
+    } else {
+        $pdo->beginTransaction();
+    }
+    try {
+        // The page hours are read locking, so a flush waits for the fill or the fill for it.
+        $pdo->exec(
+            'INSERT INTO tallywick_page_days (day, page, hits)
+             SELECT hour - hour % 86400, page, SUM(hits) FROM (
+                 SELECT hour, page, hits FROM tallywick_page_hours WHERE 1 = 1' . locking_read_sql($pdo) . '
+             ) hours GROUP BY hour - hour % 86400, page'
+            . ($sqlite ? ' ON CONFLICT (day, page) DO UPDATE SET hits = excluded.hits'
+                : ' ON DUPLICATE KEY UPDATE hits = VALUES(hits)')
+        );
+        $days = $pdo->query('SELECT MIN(day), MAX(day) FROM tallywick_page_days')->fetchAll(PDO::FETCH_NUM)[0];
+        if ($days[0] !== null) {
+            $month = $pdo->prepare(
+                'INSERT INTO tallywick_page_months (month, page, hits, referred)
+                 SELECT ?, page, SUM(hits), SUM(referred) FROM tallywick_page_days WHERE day >= ? AND day < ?
+                 GROUP BY page'
+                . ($sqlite ? ' ON CONFLICT (month, page) DO UPDATE SET hits = excluded.hits, referred = excluded.referred'
+                    : ' ON DUPLICATE KEY UPDATE hits = VALUES(hits), referred = VALUES(referred)')
+            );
+            for ($first = month_of((int)$days[0]); $first <= (int)$days[1]; $first = next_month($first)) {
+                $month->execute([$first, $first, next_month($first)]);
+            }
+        }
+        // Another request may have filled them at the same time, to the same sums.
+        $pdo->prepare('INSERT INTO tallywick_page_months (month, page, hits, referred) VALUES (?, ?, 0, 0)'
+            . ($sqlite ? ' ON CONFLICT (month, page) DO NOTHING' : ' ON DUPLICATE KEY UPDATE hits = hits'))
+            ->execute([FILLED_MONTH, FILLED_PAGE]);
+        if ($sqlite) {
+            $pdo->exec('COMMIT');
+        } else {
+            $pdo->commit();
+        }
+    } catch (\Throwable $error) {
+        try {
+            if ($sqlite) {
+                $pdo->exec('ROLLBACK');
+            } elseif ($pdo->inTransaction()) {
+                $pdo->rollBack();
+            }
+        } catch (\Throwable) {
+            // The fill's failure is the one worth reporting.
+        }
+        throw $error;
     }
 }
 

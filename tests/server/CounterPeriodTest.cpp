@@ -288,6 +288,63 @@ TEST_P(CounterPeriod, AnUpgradedCounterAnswersPeriodsOfItsHoursExactly)
     }
 }
 
+// A busy site flushes views while the new scripts make their tables and fill them from the
+// page hours: the days before the upgrade are there whatever the flusher committed in
+// between, and a fill that never ran to its end is made whole on the next period asked for.
+TEST_P(CounterPeriod, AnUpgradeKeepsItsHistoryWhenViewsAreFlushedMeanwhile)
+{
+    // Two connections of the counter's own: `made` makes the tables, a flusher commits a view of
+    // the page between, and `made` then fills them ("between") or dies before ("fill lost").
+    const std::string script
+        = "require $argv[1] . '/answers.php';\n"
+          "use Tallywick\\Counter as C;\n"
+          "$config = C\\counter_config();\n"
+          "$made = C\\open_database($config, false);\n"
+          "$flusher = C\\open_database($config, false);\n"
+          "foreach (C\\schema($made) as $statement) { $made->exec($statement); }\n"
+          "$url = $made->query('SELECT url FROM tallywick_pages WHERE id = ' . (int)$argv[3])->fetchColumn();\n"
+          "$flusher->beginTransaction();\n"
+          "C\\write_sums($flusher, C\\add_up_views([['time' => time(), 'robot' => '', 'url' => $url,\n"
+          "    'host' => 'localhost', 'referer' => null]]));\n"
+          "$flusher->commit();\n"
+          "if ($argv[2] === 'between') { C\\upgrade_tables($made); }\n"
+          "echo 'done';\n";
+    for (const char* interleaving : {"between", "fill lost"}) {
+        SCOPED_TRACE(interleaving);
+        stack->ResetCounterDatabase();
+        View("/index.php");
+        View("/contact.php");
+        const std::string index = CodeOf("/index.php");
+        const std::string contact = CodeOf("/contact.php");
+        const long now = CurrentHour();
+        const long d = now - now % kDay - 70 * kDay;
+        stack->ExecuteCounterSql("INSERT INTO tallywick_page_hours (page, hour, hits) VALUES (" + index + ", "
+            + Text(d - 40 * kDay) + ", 16), (" + index + ", " + Text(d - kHour) + ", 5), (" + index + ", " + Text(d)
+            + ", 1), (" + index + ", " + Text(d + kDay) + ", 8), (" + contact + ", " + Text(d + 5 * kHour)
+            + ", 32);\nDROP TABLE tallywick_page_days;\nDROP TABLE tallywick_page_months;\n"
+              "DROP TABLE tallywick_referer_days;\n");
+
+        std::string output;
+        EXPECT_EQ(stack->RunPhp("-r", {script, "--", stack->CounterFolder(), interleaving, index}, output), 0)
+            << output;
+        EXPECT_EQ(output, "done");
+        if (CurrentHour() != now)
+            GTEST_SKIP() << "the hour turned";
+        // Whole months, days and hours; then whole days and edge hours only.
+        auto pages = PeriodPages(d - 100 * kDay, now);
+        EXPECT_EQ(pages.at(index).period, 16 + 5 + 1 + 8 + 1 + 1);
+        EXPECT_EQ(pages.at(contact).period, 32 + 1);
+        pages = PeriodPages(d - kHour, d + kDay + 23 * kHour);
+        EXPECT_EQ(pages.at(index).period, 5 + 1 + 8);
+        EXPECT_EQ(pages.at(contact).period, 32);
+        // And counting goes on from there.
+        View("/contact.php");
+        if (CurrentHour() == now) {
+            EXPECT_EQ(PeriodPages(d - 100 * kDay, now).at(contact).period, 32 + 2);
+        }
+    }
+}
+
 // Referer days of earlier days, as the flusher leaves them: the referers of a period are
 // those of the UTC days it overlaps.
 TEST_P(CounterPeriod, ReferersOfAPeriodComeFromTheirDays)
