@@ -113,7 +113,7 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
         .settingsDirectory = SettingsDirectory(),
         .sites = [this]() -> const std::vector<StoredSite>& { return Sites(); },
         .clock = context_.clock,
-        .mayRequest = [this] { return commandsEnabled_ && !IdHTTP1.Busy() && !QApplication::activeModalWidget(); },
+        .mayRequest = [this] { return commandsEnabled_ && !RequestUnderWay() && !QApplication::activeModalWidget(); },
         .trayAvailable = context_.trayAvailable,
         .busAddress = context_.sessionBusAddress,
         .applicationName = [this] { return BrandingInfo.ApplicationName.empty() ? std::string("Tallywick")
@@ -233,7 +233,14 @@ QWidget* TfrmMain::BuildMainPage()
                                            .showModal = [this](QDialog& dialog) { return ShowModal(dialog); },
                                            .clock = context_.clock,
                                            .timeZone = context_.timeZone,
-                                           .processPendingEvents = [this] { ProcessPendingEvents(); },
+                                           .processPendingEvents =
+                                               [this] {
+                                                   struct Mark {
+                                                       int& count;
+                                                       ~Mark() { --count; }
+                                                   } mark{++betweenRequests_};
+                                                   ProcessPendingEvents();
+                                               },
                                            .periodHours = [this] { return std::optional<HourSpan>(overview_->Hours()); },
                                            // The overview asks after the state, whose first hour
                                            // decides whether its change can be said.
@@ -657,7 +664,7 @@ void TfrmMain::ChooseSite(int index)
 {
     if (index < 0 || index >= static_cast<int>(Sites().size()) || index == chosenSite_)
         return;
-    if (IdHTTP1.Busy() || QApplication::activeModalWidget()) {
+    if (RequestUnderWay() || QApplication::activeModalWidget()) {
         // The answer under way belongs to the site shown, and a window such as Settings works on
         // it until it closes: the switch waits. By id, as that window may add or remove sites.
         QTimer::singleShot(100, this, [this, id = Sites()[index].id] { ChooseSite(sites_->IndexOf(id)); });
@@ -678,7 +685,7 @@ void TfrmMain::ShowSite(int index, bool refresh)
         PageFiles.clear();
         statistics_->ShowOtherSite();
         overview_->Clear();
-        if (refresh && commandsEnabled_ && !IdHTTP1.Busy())
+        if (refresh && commandsEnabled_ && !RequestUnderWay())
             statistics_->btnRevfreshSegmentsClick();
     }
     emit SiteChosen(index);
@@ -721,4 +728,9 @@ int TfrmMain::ShowModal(QDialog& dialog)
 void TfrmMain::ProcessPendingEvents()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+bool TfrmMain::RequestUnderWay() const
+{
+    return IdHTTP1.Busy() || betweenRequests_ > 0;
 }

@@ -152,6 +152,9 @@ private:
     void SaveWindowState();
     int ShowModal(QDialog& dialog);
     void ProcessPendingEvents();
+    // A request is under way, or a panel shows one answer of several and lets the window
+    // breathe before it asks the next: the client is idle then, the command is not.
+    bool RequestUnderWay() const;
     // Shows the site at this index, its settings in force; `refresh`: its page list is asked for.
     void ShowSite(int index, bool refresh);
     // The chooser's names, after the list or a name changed.
@@ -188,5 +191,6 @@ private:
     bool shown_ = false;
     MainWindowState keptState_; // as read at start, then as last saved
     bool commandsEnabled_ = true;
+    int betweenRequests_ = 0;
     bool quitting_ = false;
 };

@@ -170,6 +170,20 @@ TEST_F(SitesWindow, AChoiceMadeWhileARequestRunsWaitsForItsAnswer)
     EXPECT_EQ(window->ServerSettings.siteUrl, server.Url() + "/two");
 }
 
+TEST_F(SitesWindow, AChoiceMadeBetweenTheRequestsOfARefreshWaitsForItsEnd)
+{
+    auto window = Open();
+    // The page list is shown, and the window lets pending events run, before the refresh asks
+    // for the counter's state: the client is idle there, the refresh is not over.
+    QObject::connect(window->Statistics().lvwPages->model(), &QAbstractItemModel::modelReset, window.get(),
+        [&] { QTimer::singleShot(0, window.get(), [&] { window->ChooseSite(1); }); }, Qt::SingleShotConnection);
+    window->Statistics().btnRevfreshSegmentsClick();
+    EXPECT_EQ(window->ChosenSite(), 0);
+    EXPECT_EQ(RequestsTo(server, "/two/actions.php"), 0u) << "nothing of the refresh went to the other site";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ChosenSite() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Statistics().lvwPages->RowCount() == 2; }, 5000));
+}
+
 TEST_F(SitesWindow, SettingsEditsTheChosenSiteAndAddsRenamesAndRemovesSites)
 {
     auto window = Open();

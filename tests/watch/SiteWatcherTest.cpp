@@ -55,7 +55,8 @@ class SiteWatcher : public testing::Test {
 protected:
     SiteWatcher()
     {
-        watcher.SetRequestLimit(300ms);
+        // Long enough for a loaded machine; the tests of a dead site shorten it.
+        watcher.SetRequestLimit(5s);
         http.OnBusyChanged = [this](bool busy) {
             if (busy)
                 ++requestsStarted;
@@ -139,6 +140,7 @@ TEST_F(SiteWatcher, ADeadSiteCostsOneShortWaitAndNeverHoldsTheOthers)
     dead.Answer("/actions.php", ServerAnswer::NeverAnswer());
     healthy.Answer("/actions.php", Counter({}, [](const std::string&, std::int64_t) { return 7; }));
     WatchSites({{"dead.dat", "dead.example", dead.Url()}, {"hsettings.dat", "healthy.example", healthy.Url()}});
+    watcher.SetRequestLimit(300ms);
     QElapsedTimer clock;
     clock.start();
     CheckAll();
@@ -174,7 +176,6 @@ TEST_F(SiteWatcher, AnAnswerThatArrivesAfterStopCountsForNothing)
     RecordingServer site;
     site.Answer("/actions.php", ServerAnswer::Text("DBFAIL").After(200ms));
     WatchSites({{"hsettings.dat", "example.com", site.Url()}});
-    watcher.SetRequestLimit(5s);
     QTimer::singleShot(50ms, [this] { watcher.Stop(); });
     watcher.Start();
     ASSERT_TRUE(QTest::qWaitFor([this] { return !watcher.Checking(); }, 5000));
