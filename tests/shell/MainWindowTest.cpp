@@ -457,6 +457,9 @@ TEST_F(MainWindow, PrepareWebPagesRunsFromTheToolbarAndReportsInTheStatusBar)
     answerDialog = [&](QDialog& dialog) {
         auto& prepare = dynamic_cast<TfrmPrepare&>(dialog);
         EXPECT_EQ(prepare.edtCode->text().toStdString(), line);
+        // One site: nothing to tell apart, so the window is as it always was.
+        EXPECT_EQ(prepare.windowTitle(), "Prepare Web Pages");
+        EXPECT_TRUE(prepare.lblSite->isHidden());
         prepare.edtFolder->setText(QString::fromStdString(site.Path().string()));
         prepare.btnStart->click();
         return dialog.result();
