@@ -29,6 +29,8 @@ TfrmPrepare::TfrmPrepare(
     QFont bold = lblSite->font();
     bold.setBold(true);
     lblSite->setFont(bold);
+    // Apart from the folder's label below it; a hidden label takes no room at all.
+    lblSite->setContentsMargins(0, 0, 0, 6);
     lblSite->hide();
 
     auto* folderLabel = new QLabel(QStringLiteral("Select folder that contains web pages to prepare:"), this);
