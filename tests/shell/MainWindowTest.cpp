@@ -171,6 +171,8 @@ TEST_F(MainWindow, TheListsShareTheHeightAndTheWindowKeepsItsSizeAndSplitterBetw
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         EXPECT_EQ(window->size(), larger);
+        // Laying out the restored window may take more than one turn of the event loop.
+        static_cast<void>(QTest::qWaitFor([&] { return window->Statistics().splitter->sizes() == chosen; }, 5000));
         EXPECT_EQ(window->Statistics().splitter->sizes(), chosen);
         EXPECT_EQ(window->Overview().cbxPeriod->currentText(), "Last 7 days");
         window->close();
