@@ -566,8 +566,9 @@ void TfrmMain::btnNewsClick()
 void TfrmMain::LMDMessageHint1Click()
 {
     // The balloon shows while the start-up checks still ask their servers; the news window
-    // waits for the request running then, as the News button, disabled meanwhile, would.
-    if (IdHTTP1.Busy()) {
+    // waits for the request running then, as the News button, disabled meanwhile, would, and
+    // for the rest of a refresh whose panel lets the window breathe between its requests.
+    if (RequestUnderWay()) {
         QTimer::singleShot(100, this, Guarded(this, &TfrmMain::LMDMessageHint1Click));
         return;
     }

@@ -214,6 +214,19 @@ TEST_F(SitesWindow, AChoiceMadeBetweenTheRequestsOfARefreshWaitsForItsEnd)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->Statistics().lvwPages->RowCount() == 2; }, 5000));
 }
 
+TEST_F(SitesWindow, TheNewsBalloonClickedBetweenTheRequestsOfARefreshWaitsForItsEnd)
+{
+    auto window = Open();
+    // The balloon's click opens the news, which asks a server of its own and may show a box.
+    QObject::connect(window->Statistics().lvwPages->model(), &QAbstractItemModel::modelReset, window.get(),
+        [&] { QTimer::singleShot(0, window.get(), [&] { window->LMDMessageHint1Click(); }); },
+        Qt::SingleShotConnection);
+    window->Statistics().btnRevfreshSegmentsClick();
+    EXPECT_TRUE(messages.shown.empty()) << "the news came in the middle of the refresh";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.shown.empty(); }, 5000));
+    EXPECT_EQ(messages.shown.back().text, "There's no news for this application!");
+}
+
 TEST_F(SitesWindow, SettingsEditsTheChosenSiteAndAddsRenamesAndRemovesSites)
 {
     auto window = Open();
