@@ -693,23 +693,10 @@ void TfrmMain::ShowSite(int index, bool refresh)
         PageFiles.clear();
         statistics_->ShowOtherSite();
         overview_->Clear();
-        if (refresh && commandsEnabled_)
-            RefreshSiteShown(Sites()[index].id);
+        if (refresh && commandsEnabled_ && !RequestUnderWay())
+            statistics_->btnRevfreshSegmentsClick();
     }
     emit SiteChosen(index);
-}
-
-void TfrmMain::RefreshSiteShown(const std::string& siteId)
-{
-    // Shown from a window opened while a refresh lets the window breathe between its requests:
-    // this site's list is asked for once that refresh is over, unless another site is shown by then.
-    if (chosenSite_ < 0 || chosenSite_ >= static_cast<int>(Sites().size()) || Sites()[chosenSite_].id != siteId)
-        return;
-    if (RequestUnderWay() || !commandsEnabled_) {
-        QTimer::singleShot(100, this, [this, siteId] { RunGuarded([&] { RefreshSiteShown(siteId); }); });
-        return;
-    }
-    statistics_->btnRevfreshSegmentsClick();
 }
 
 void TfrmMain::ShowSiteNames()

@@ -157,8 +157,6 @@ private:
     bool RequestUnderWay() const;
     // Shows the site at this index, its settings in force; `refresh`: its page list is asked for.
     void ShowSite(int index, bool refresh);
-    // Asks for the page list of the site shown, now or once the request under way is over.
-    void RefreshSiteShown(const std::string& siteId);
     // The chooser's names, after the list or a name changed.
     void ShowSiteNames();
     // Writes watching.ini from the Settings window's watch section, with the mute of `siteId`

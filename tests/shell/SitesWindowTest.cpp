@@ -7,7 +7,6 @@
 #include "shell/Watching.h"
 #include "site/FPrepare.h"
 #include "site/FSettings.h"
-#include "stats/StatisticsAnswer.h"
 #include "stats/StatisticsPanel.h"
 #include "support/AppContextBuilder.h"
 #include "support/MessageRecorder.h"
@@ -226,29 +225,6 @@ TEST_F(SitesWindow, TheNewsBalloonClickedBetweenTheRequestsOfARefreshWaitsForIts
     EXPECT_TRUE(messages.shown.empty()) << "the news came in the middle of the refresh";
     ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.shown.empty(); }, 5000));
     EXPECT_EQ(messages.shown.back().text, "There's no news for this application!");
-}
-
-TEST_F(SitesWindow, ASiteRemovedInSettingsOpenedBetweenTheRequestsOfARefreshGetsItsListOnceItEnds)
-{
-    auto window = Open();
-    window->ChooseSite(1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Statistics().lvwPages->RowCount() == 2; }, 5000));
-    // Settings, pressed as the panel lets the window breathe, removes the site shown: the first
-    // is shown in its place, and its page list must come once the refresh under way is over.
-    messages.answers = {true};
-    QObject::connect(window->Statistics().lvwPages->model(), &QAbstractItemModel::modelReset, window.get(),
-        [&] {
-            QTimer::singleShot(0, window.get(), [&] {
-                InSettings(*window, [](TfrmSettings& settings) { settings.btnRemoveSite->click(); });
-            });
-        },
-        Qt::SingleShotConnection);
-    window->Statistics().btnRevfreshSegmentsClick();
-    ASSERT_EQ(window->Sites().size(), 1u);
-    EXPECT_EQ(window->ChosenSite(), 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Statistics().lvwPages->RowCount() == 1; }, 5000))
-        << "the first site's list never came";
-    EXPECT_EQ(std::string(window->Statistics().lvwPages->Cell(0, PageCell::Url)), "/blog.php");
 }
 
 TEST_F(SitesWindow, SettingsEditsTheChosenSiteAndAddsRenamesAndRemovesSites)
