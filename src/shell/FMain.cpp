@@ -242,10 +242,21 @@ QWidget* TfrmMain::BuildMainPage()
                                            .timeZone = context_.timeZone,
                                            .processPendingEvents =
                                                [this] {
+                                                   // The client is idle, the refresh is not: its
+                                                   // commands stay held as during its requests.
                                                    struct Mark {
-                                                       int& count;
-                                                       ~Mark() { --count; }
-                                                   } mark{++betweenRequests_};
+                                                       TfrmMain& window;
+                                                       bool held;
+                                                       ~Mark()
+                                                       {
+                                                           --window.betweenRequests_;
+                                                           if (held && !window.IdHTTP1.Busy())
+                                                               window.SetCommandsEnabled(true);
+                                                       }
+                                                   } mark{*this, commandsEnabled_};
+                                                   ++betweenRequests_;
+                                                   if (mark.held)
+                                                       SetCommandsEnabled(false);
                                                    ProcessPendingEvents();
                                                },
                                            .periodHours = [this] { return std::optional<HourSpan>(overview_->Hours()); },
