@@ -588,6 +588,10 @@ void TfrmMain::LMDMessageHint1Click()
 
 void TfrmMain::Timer1Timer()
 {
+    // A request the owner started first, or the rest of its refresh, ends before the checks
+    // begin: the timer comes round again.
+    if (RequestUnderWay())
+        return;
     Timer1->stop();
     startupChecks_->Run();
 }

@@ -265,6 +265,24 @@ TEST_F(SitesWindow, CommandsPressedBetweenTheRequestsOfARefreshAreHeldBackAsDuri
     EXPECT_TRUE(window->SiteChooser().cbxSite->isEnabled());
 }
 
+TEST_F(SitesWindow, TheStartUpChecksWaitForARefreshUnderWay)
+{
+    server.Answer("/one/actions.php", [](const RecordedRequest& request) {
+        return ServerAnswer::Text(OlderCounterAnswer(request, R"("1","/blog.php","5"^OK)"))
+            .After(std::chrono::milliseconds(300));
+    });
+    auto window = Open();
+    // The start-up checks' timer comes due while the owner's Refresh waits for its answer.
+    QTimer::singleShot(100, window.get(), [&] {
+        window->Timer1->start();
+        window->Timer1Timer();
+    });
+    window->Statistics().btnRevfreshSegmentsClick();
+    EXPECT_TRUE(window->Timer1->isActive()) << "the checks did not run inside the refresh";
+    EXPECT_EQ(window->Statistics().lvwPages->RowCount(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Timer1->isActive(); }, 5000));
+}
+
 TEST_F(SitesWindow, SettingsEditsTheChosenSiteAndAddsRenamesAndRemovesSites)
 {
     auto window = Open();
