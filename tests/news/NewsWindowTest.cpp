@@ -268,8 +268,9 @@ TEST_F(NewsCommand, AFailedContentRequestWarnsAndKeepsThePageAndTheStoredId)
 TEST_F(NewsCommand, TheSelectionStaysPutWhileTheContentIsFetched)
 {
     AnswerNews("getlastnews.php", ServerAnswer::Text(kThreeItems));
-    AnswerNews(
-        "getnewsdetails.php", ServerAnswer::Text("$3Cp$3Ea$3C/p$3E\xAFOK").After(std::chrono::milliseconds(600)));
+    // The first item's content waits for the clicks, which come inside its request.
+    AnswerGate clicked;
+    AnswerNews("getnewsdetails.php", ServerAnswer::Text("$3Cp$3Ea$3C/p$3E\xAFOK").HeldBy(clicked));
     bool clickedDuringTheRequest = false;
     ReadNews([&](TfrmNews& news) {
         QTimer::singleShot(150, &news, [&] {
@@ -282,6 +283,7 @@ TEST_F(NewsCommand, TheSelectionStaysPutWhileTheContentIsFetched)
             QTest::keyClick(news.lvwItems, Qt::Key_Down);
             EXPECT_EQ(news.lvwItems->SelectedRow(), 1);
             EXPECT_TRUE(http.Busy());
+            clicked.Open();
         });
         Click(news, 1);
         EXPECT_EQ(news.lvwItems->SelectedRow(), 1);
