@@ -241,9 +241,13 @@ TEST_P(MariaDbCounterSpool, ViewsGoToTheSecondHostWhenTheFirstCannotBeReached)
     WriteWholeFile(
         config, ReadWholeFile(config) + "<?php $secondhostname = '" + stack->CounterSettings().hostname + "';\r\n");
     stack->MakeFlushDue();
-    for (int i = 0; i < 3; ++i)
+    // The first view finds the flush due and writes itself through the second host; the next
+    // flush is due a second later, which a loaded machine may reach, so the two after it are
+    // held in the spool.
+    View("/contact.php");
+    HoldPageFlushes();
+    for (int i = 0; i < 2; ++i)
         View("/contact.php");
-    // The first of them found the flush due and wrote itself through the second host.
     const auto state = State();
     stack->WriteConfig(stack->CounterFolder(), stack->CounterSettings());
 
