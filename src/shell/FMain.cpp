@@ -559,8 +559,9 @@ void TfrmMain::btnNewsClick()
 void TfrmMain::LMDMessageHint1Click()
 {
     // The balloon shows while the start-up checks still ask their servers; the news window
-    // waits for the request running then, as the News button, disabled meanwhile, would.
-    if (IdHTTP1.Busy()) {
+    // waits for the request running then, and for the rest of a refresh that shows one answer
+    // and lets events run before the next, as the News button, disabled meanwhile, would.
+    if (RequestUnderWay()) {
         QTimer::singleShot(100, this, Guarded(this, &TfrmMain::LMDMessageHint1Click));
         return;
     }
