@@ -6,9 +6,11 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace allsites {
@@ -20,6 +22,8 @@ TfrmAllSites::TfrmAllSites(QueryOptions options, QWidget* parent)
     , table_(new QTableView(this))
     , lblProgress_(new QLabel(this))
     , btnRefresh_(new QPushButton(QStringLiteral("Refresh"), this))
+    , refreshTimer_(new QTimer(this))
+    , refreshInterval_([] { return std::chrono::minutes(15); })
 {
     setWindowTitle(QStringLiteral("All Sites"));
     setObjectName(QStringLiteral("frmAllSites"));
@@ -48,8 +52,14 @@ TfrmAllSites::TfrmAllSites(QueryOptions options, QWidget* parent)
         model_->SetRow(site, query_->Rows()[site]);
         ShowProgress();
     });
-    connect(query_, &TAllSitesQuery::Finished, this, &TfrmAllSites::ShowProgress);
+    connect(query_, &TAllSitesQuery::Finished, this, [this] {
+        ShowProgress();
+        ScheduleRefresh();
+    });
     connect(btnRefresh_, &QPushButton::clicked, this, &TfrmAllSites::Refresh);
+    // Counted from the end of the last refresh, so a slow one never runs into the next.
+    refreshTimer_->setSingleShot(true);
+    connect(refreshTimer_, &QTimer::timeout, this, &TfrmAllSites::RefreshOnTimer);
     // Enter and a double click both activate a row (a single click only where the style says so).
     connect(table_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
         const int site = model_->SiteAt(index.row());
@@ -63,15 +73,68 @@ TfrmAllSites::~TfrmAllSites() = default;
 
 void TfrmAllSites::SetSites(const std::vector<SiteEntry>& sites)
 {
+    // A row's index means another site in another list.
+    if (sites != sites_)
+        table_->clearSelection();
     sites_ = sites;
     Refresh();
 }
 
 void TfrmAllSites::Refresh()
 {
+    const int selected = SelectedSite();
+    // The run given up here would set the next refresh as it ends.
+    query_->Cancel();
+    refreshTimer_->stop();
     model_->SetSites(sites_);
+    if (selected >= 0 && selected < model_->SiteCount())
+        table_->selectRow(model_->ViewRowOf(selected));
     query_->Start(sites_);
     ShowProgress();
+}
+
+void TfrmAllSites::SetRefreshInterval(std::function<std::chrono::milliseconds()> interval)
+{
+    refreshInterval_ = std::move(interval);
+    if (refreshTimer_->isActive()) {
+        refreshTimer_->stop();
+        ScheduleRefresh();
+    }
+}
+
+void TfrmAllSites::RefreshOnTimer()
+{
+    if (!isVisible() || query_->Running())
+        return;
+    refreshTimer_->stop();
+    // The model keeps every row as it is; each is replaced as its answers come.
+    query_->Start(sites_);
+    ShowProgress();
+}
+
+bool TfrmAllSites::RefreshPending() const
+{
+    return refreshTimer_->isActive();
+}
+
+std::chrono::milliseconds TfrmAllSites::RefreshInterval() const
+{
+    return refreshInterval_ ? refreshInterval_() : std::chrono::milliseconds(0);
+}
+
+void TfrmAllSites::ScheduleRefresh()
+{
+    if (!isVisible() || query_->Running())
+        return;
+    const std::chrono::milliseconds interval = RefreshInterval();
+    if (interval.count() > 0)
+        refreshTimer_->start(interval);
+}
+
+int TfrmAllSites::SelectedSite() const
+{
+    const QModelIndexList rows = table_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : model_->SiteAt(rows.front().row());
 }
 
 void TfrmAllSites::SetAlert(int site, const QString& words)
@@ -93,10 +156,18 @@ void TfrmAllSites::ShowProgress()
     lblProgress_->setText(Progress());
 }
 
+void TfrmAllSites::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!refreshTimer_->isActive())
+        ScheduleRefresh();
+}
+
 void TfrmAllSites::closeEvent(QCloseEvent* event)
 {
     // A closed window asks nobody; the rows come afresh when it opens again.
     query_->Cancel();
+    refreshTimer_->stop();
     event->accept();
 }
 

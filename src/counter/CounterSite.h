@@ -10,6 +10,8 @@ namespace counter {
 struct Site {
     std::string url; // joined with "/actions.php" exactly as typed
     std::string key; // empty: no key
+
+    bool operator==(const Site&) const = default;
 };
 
 } // namespace counter

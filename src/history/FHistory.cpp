@@ -400,7 +400,7 @@ void TfrmHistory::ShowHours()
     else if (const std::int64_t first = hours_.FirstHourWithHits(); first >= 0)
         start = HistoryStart{first, false};
     QString summary
-        = table_.rows.empty() ? QString() : HistorySummaryFrom(range_, bars, sums, start, context_.zone, locale);
+        = table_.rows.empty() ? QString() : HistorySummaryFrom(range_, bars, hours_, now_, start, context_.zone, locale);
     // The robots' line opened into its kinds; the total alone from a counter that keeps none.
     if (withRobots && !table_.rows.empty())
         summary += QStringLiteral("\n") + RobotKindsText(robots, robotKinds_.value_or(std::vector<RobotKind>{}), locale);

@@ -124,6 +124,22 @@ HourSpan RequestSpan(HistoryRange range, std::int64_t now, const QTimeZone& zone
     return {FirstHourFrom(MakeBars(range, now, zone).bounds.front()), thisHour};
 }
 
+std::optional<std::int64_t> SameMomentBefore(const HistoryBars& bars, std::int64_t now)
+{
+    if (bars.previousCount <= 0 || static_cast<std::size_t>(bars.previousCount) + 1 >= bars.bounds.size())
+        return std::nullopt;
+    const std::int64_t start = bars.bounds[static_cast<std::size_t>(bars.previousCount)];
+    const std::int64_t hourEnd = HourOf(now) + kSecondsPerHour;
+    if (hourEnd <= start || hourEnd >= bars.bounds.back())
+        return std::nullopt;
+    // As many counter hours into the period before as this period has had, so a day after one
+    // of 23 or 25 hours still compares like with like.
+    const std::int64_t moment = FirstHourFrom(bars.bounds.front()) + (hourEnd - FirstHourFrom(start));
+    if (moment <= bars.bounds.front() || moment >= start)
+        return std::nullopt;
+    return moment;
+}
+
 std::vector<std::int64_t> AddUpHours(const HourlyHits& hours, const std::vector<std::int64_t>& bounds)
 {
     std::vector<std::int64_t> sums(bounds.empty() ? 0 : bounds.size() - 1, 0);

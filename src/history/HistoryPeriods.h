@@ -58,5 +58,11 @@ HistoryBars MakeBars(HistoryRange range, std::int64_t now, const QTimeZone& zone
 // hour. "Since the history began" asks for as much as the counter answers for.
 HourSpan RequestSpan(HistoryRange range, std::int64_t now, const QTimeZone& zone);
 
+// While the period still runs at the second `now`, the moment as far into the period before as
+// the end of this hour is into the period, in whole counter hours: the change compares the
+// period so far with the period before up to there, not with all of it. Nothing when the
+// period is over (or ends with this hour): then whole compares with whole.
+std::optional<std::int64_t> SameMomentBefore(const HistoryBars& bars, std::int64_t now);
+
 // The hits of each bar: every hour is added to the bar its first second falls in.
 std::vector<std::int64_t> AddUpHours(const HourlyHits& hours, const std::vector<std::int64_t>& bounds);

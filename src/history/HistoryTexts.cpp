@@ -85,29 +85,38 @@ QString HistorySummary(
     return summary;
 }
 
-QString HistorySummaryFrom(HistoryRange range, const HistoryBars& bars, const std::vector<std::int64_t>& sums,
+QString HistorySummaryFrom(HistoryRange range, const HistoryBars& bars, const HourlyHits& hours, std::int64_t now,
     std::optional<HistoryStart> start, const QTimeZone& zone, const QLocale& locale)
 {
-    const auto previous = static_cast<std::size_t>(std::max(bars.previousCount, 0));
-    if (previous == 0 || sums.size() < previous || bars.bounds.size() < 2)
-        return HistorySummary(range, SumOf(sums, 0, sums.size()), std::nullopt, locale);
-    return HistorySummaryOf(range, bars, SumOf(sums, previous, sums.size()), SumOf(sums, 0, previous), start, zone, locale);
+    const std::vector<std::int64_t> sums = AddUpHours(hours, bars.bounds);
+    const auto previous = static_cast<std::size_t>(std::clamp(bars.previousCount, 0, bars.Count()));
+    const std::int64_t hits = SumOf(sums, previous, sums.size());
+    if (previous == 0)
+        return HistorySummary(range, hits, std::nullopt, locale);
+    // The bars stay whole; only the sum compared with stops at the same moment.
+    const std::optional<std::int64_t> moment = SameMomentBefore(bars, now);
+    const std::int64_t previousHits
+        = moment ? AddUpHours(hours, {bars.bounds.front(), *moment}).front() : SumOf(sums, 0, previous);
+    return HistorySummaryOf(range, bars, hits, previousHits, moment.has_value(), start, zone, locale);
 }
 
 QString HistorySummaryOf(HistoryRange range, const HistoryBars& bars, std::int64_t hits, std::int64_t previousHits,
-    std::optional<HistoryStart> start, const QTimeZone& zone, const QLocale& locale)
+    bool previousSoFar, std::optional<HistoryStart> start, const QTimeZone& zone, const QLocale& locale)
 {
     if (bars.previousCount <= 0 || bars.bounds.size() < 2)
         return HistorySummary(range, hits, std::nullopt, locale);
     const RangeWords words = WordsOf(range);
-    if (!start || !words.before)
-        return HistorySummary(range, hits, previousHits, locale);
     // A counter that does not say when its history began may have kept it for years: a first
     // hit in the period's first bar is taken as history over all of it.
-    const bool wholePreviousPeriod = start->toldByCounter ? start->hour <= FirstHourFrom(bars.bounds.front())
-                                                          : start->hour < bars.bounds[1];
-    if (wholePreviousPeriod)
-        return HistorySummary(range, hits, previousHits, locale);
+    const bool wholePreviousPeriod = !start
+        || (start->toldByCounter ? start->hour <= FirstHourFrom(bars.bounds.front()) : start->hour < bars.bounds[1]);
+    if (!words.before || wholePreviousPeriod) {
+        QString summary = HistorySummary(range, hits, previousHits, locale);
+        // "Yesterday" alone reads as the whole of it; the longer periods before read as stretches.
+        if (previousSoFar && range == HistoryRange::Today && previousHits > 0)
+            summary += QStringLiteral(" by this hour");
+        return summary;
+    }
     const QString since = TextsOfBar(bars.unit, start->hour, zone, locale, false).period;
     return HitsText(hits, locale) + QLatin1Char(' ') + QString::fromLatin1(words.range)
         + (start->toldByCounter ? QStringLiteral("; history since ") : QStringLiteral("; hits only since ")) + since

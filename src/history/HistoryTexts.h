@@ -33,19 +33,22 @@ struct HistoryStart {
     bool toldByCounter = false;
 };
 
-// The summary of `bars` (their previous period's hits, when the range has one, and the range's
-// own) given when the history begins. The percentage against the previous period is given
-// only when that period lies wholly inside the history: the counter's first hour is at or
-// before the previous period's first hour; a first hit shown within its first bar will do for
-// a counter that does not say. Otherwise the sentence says since when there are hits:
-// "1,705 hits in the last 90 days; history since Mon 3/3/25, too short to compare with the
-// 90 days before". No start known (no hits at all): as HistorySummary.
-QString HistorySummaryFrom(HistoryRange range, const HistoryBars& bars, const std::vector<std::int64_t>& sums,
+// The summary of the hours that came for `bars` at the second `now` (the range's own hits, and
+// the period before's when the range has one) given when the history begins. While the range
+// still runs, its hits so far are compared with the period before up to the same moment
+// (SameMomentBefore), and today's sentence ends "by this hour"; a period that is over compares
+// whole with whole. The percentage against the period before is given only when that period
+// lies wholly inside the history: the counter's first hour is at or before the previous
+// period's first hour; a first hit shown within its first bar will do for a counter that does
+// not say. Otherwise the sentence says since when there are hits: "1,705 hits in the last 90
+// days; history since Mon 3/3/25, too short to compare with the 90 days before". No start known
+// (no hits at all): as HistorySummary.
+QString HistorySummaryFrom(HistoryRange range, const HistoryBars& bars, const HourlyHits& hours, std::int64_t now,
     std::optional<HistoryStart> start, const QTimeZone& zone, const QLocale& locale);
 // The same from the range's hits and those of the period before it, for a caller that counts
-// the period before otherwise than bar by bar (up to the same moment of it).
+// them otherwise; `previousSoFar`: the period before is counted up to the same moment only.
 QString HistorySummaryOf(HistoryRange range, const HistoryBars& bars, std::int64_t hits, std::int64_t previousHits,
-    std::optional<HistoryStart> start, const QTimeZone& zone, const QLocale& locale);
+    bool previousSoFar, std::optional<HistoryStart> start, const QTimeZone& zone, const QLocale& locale);
 
 struct BarTexts {
     QString axis; // short, under the bar

@@ -38,22 +38,6 @@ HourSpan PeriodHours(const HistoryBars& bars)
     return {FirstHourFrom(bars.bounds[start]), FirstHourFrom(bars.bounds.back()) - kSecondsPerHour};
 }
 
-std::optional<std::int64_t> SameMomentBefore(const HistoryBars& bars, std::int64_t now)
-{
-    if (bars.previousCount <= 0 || static_cast<std::size_t>(bars.previousCount) + 1 >= bars.bounds.size())
-        return std::nullopt;
-    const std::int64_t start = bars.bounds[static_cast<std::size_t>(bars.previousCount)];
-    const std::int64_t hourEnd = HourOf(now) + kSecondsPerHour;
-    if (hourEnd <= start || hourEnd >= bars.bounds.back())
-        return std::nullopt;
-    // As many counter hours into the period before as this period has had, so a day after one
-    // of 23 or 25 hours still compares like with like.
-    const std::int64_t moment = FirstHourFrom(bars.bounds.front()) + (hourEnd - FirstHourFrom(start));
-    if (moment <= bars.bounds.front() || moment >= start)
-        return std::nullopt;
-    return moment;
-}
-
 std::vector<std::int64_t> OverviewBounds(const HistoryBars& bars, std::optional<std::int64_t> sameMomentBefore)
 {
     std::vector<std::int64_t> bounds = bars.bounds;
@@ -97,12 +81,8 @@ QString OverviewSummary(HistoryRange period, const HistoryBars& bars, const Over
     // Without a first hour from the counter there is no history to compare with.
     if (historyFrom <= 0)
         return HistorySummary(period, overview.total, std::nullopt, locale);
-    QString summary = HistorySummaryOf(
-        period, bars, overview.total, overview.previousTotal, HistoryStart{historyFrom, true}, zone, locale);
-    // "Yesterday" alone reads as the whole of it; the longer periods before read as stretches.
-    if (period == HistoryRange::Today && overview.previousSoFar && (summary.endsWith(QStringLiteral(" than yesterday")) || summary.endsWith(QStringLiteral(" as many as yesterday"))))
-        summary += QStringLiteral(" by this hour");
-    return summary;
+    return HistorySummaryOf(period, bars, overview.total, overview.previousTotal, overview.previousSoFar,
+        HistoryStart{historyFrom, true}, zone, locale);
 }
 
 QString RobotsText(std::int64_t robots, const QLocale& locale)

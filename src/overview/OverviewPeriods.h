@@ -33,11 +33,6 @@ std::optional<HistoryRange> PeriodOfKey(std::string_view key);
 // referers of a period take them: every hour whose first second lies in the period.
 HourSpan PeriodHours(const HistoryBars& bars);
 
-// While the period still runs at the second `now`, the moment as far into the period before as
-// the end of this hour is into the period, in whole counter hours: the change compares the
-// period so far with the period before up to there, not with all of it. Nothing when the
-// period is over (or ends with this hour): then whole compares with whole.
-std::optional<std::int64_t> SameMomentBefore(const HistoryBars& bars, std::int64_t now);
 // What the counter is asked for: the bars' bounds, and that moment among them.
 std::vector<std::int64_t> OverviewBounds(const HistoryBars& bars, std::optional<std::int64_t> sameMomentBefore);
 

@@ -19,6 +19,8 @@ void TAllSitesCommand::Open()
             if (context_.openSite)
                 context_.openSite(site);
         });
+        if (context_.refreshInterval)
+            window_->SetRefreshInterval(context_.refreshInterval);
         // Over the main window the first time; where the owner leaves it after that.
         window_->move(context_.owner.geometry().center() - window_->rect().center());
     }

@@ -1,14 +1,16 @@
 #pragma once
 
 // "All Sites": the window that shows every site the program knows in one table. It is made
-// once, on first use, and asks every counter afresh each time it is opened; the watcher's
-// alert words are put beside each site as its checks come in.
+// once, on first use, and asks every counter afresh each time it is opened and, while it stays
+// open, every watch interval; the watcher's alert words are put beside each site as its checks
+// come in.
 
 #include "allsites/AllSitesQuery.h"
 
 #include <QObject>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -25,6 +27,9 @@ struct AllSitesCommandContext {
     std::function<QString(int site)> alertWords;
     // Shows that site in the main window.
     std::function<void(int site)> openSite;
+    // How long after its last answers an open window asks again (the watcher's interval);
+    // unset: the window's own.
+    std::function<std::chrono::milliseconds()> refreshInterval = {};
     allsites::QueryOptions options{};
 };
 

@@ -90,6 +90,11 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
     preparation_ = std::make_unique<TPagePreparation>(PreparationContext{.client = IdHTTP1,
         .settings = [this]() -> const ::ServerSettings& { return ServerSettings; },
         .messages = msgMain,
+        .siteName =
+            [this] {
+                const bool several = Sites().size() > 1 && chosenSite_ < static_cast<int>(Sites().size());
+                return several ? SiteDisplayName(Sites()[chosenSite_]) : std::string();
+            },
         .folderChooser = context_.chooseFolder,
         .programDirectory = context_.programDirectory,
         .statusBar = *statusBar_,
@@ -145,6 +150,8 @@ TfrmMain::TfrmMain(AppContext context, QWidget* parent)
                 BringToFront();
                 ChooseSite(site);
             },
+        .refreshInterval
+        = [this] { return std::chrono::milliseconds(std::chrono::minutes(watching_->Settings().intervalMinutes)); },
         .options = {.limits = context_.httpLimits, .clock = context_.clock}});
     connect(this, &TfrmMain::SitesChanged, allSites_.get(), &TAllSitesCommand::SitesChanged);
     watching_->Watcher().OnSiteChecked = [this](const std::string&) {

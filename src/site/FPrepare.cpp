@@ -5,6 +5,7 @@
 #include "ui/Text.h"
 
 #include <QCheckBox>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +22,16 @@ TfrmPrepare::TfrmPrepare(
     setObjectName(QStringLiteral("frmPrepare"));
     setWindowTitle(QStringLiteral("Prepare Web Pages"));
     setModal(true);
+
+    lblSite = new QLabel(this);
+    lblSite->setObjectName(QStringLiteral("lblSite"));
+    lblSite->setTextFormat(Qt::PlainText);
+    QFont bold = lblSite->font();
+    bold.setBold(true);
+    lblSite->setFont(bold);
+    // Apart from the folder's label below it; a hidden label takes no room at all.
+    lblSite->setContentsMargins(0, 0, 0, 6);
+    lblSite->hide();
 
     auto* folderLabel = new QLabel(QStringLiteral("Select folder that contains web pages to prepare:"), this);
     edtFolder = new QLineEdit(this);
@@ -62,6 +73,7 @@ TfrmPrepare::TfrmPrepare(
     buttons->addWidget(btnCancel);
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(lblSite);
     layout->addWidget(folderLabel);
     layout->addLayout(folderRow);
     layout->addSpacing(6);
@@ -80,6 +92,15 @@ TfrmPrepare::TfrmPrepare(
     setTabOrder(btnStart, btnCancel);
     setTabOrder(btnCancel, edtCode);
     edtFolder->setFocus();
+}
+
+void TfrmPrepare::ShowSiteName(const std::string& name)
+{
+    if (name.empty())
+        return;
+    setWindowTitle(QStringLiteral("Prepare Web Pages - ") + ToDisplay(name));
+    lblSite->setText(QStringLiteral("For the site \"%1\"").arg(ToDisplay(name)));
+    lblSite->show();
 }
 
 std::string TfrmPrepare::Folder() const

@@ -7,6 +7,7 @@
 #include <string>
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class TMessageBox;
@@ -20,6 +21,8 @@ public:
     TfrmPrepare(
         TMessageBox& messages, FolderChooser folderChooser, std::string programDirectory, QWidget* parent = nullptr);
 
+    // Which site the include line is for; shown only where the owner keeps several.
+    QLabel* lblSite;
     QLineEdit* edtFolder;
     QPushButton* btnBrowse;
     QLineEdit* edtCode;
@@ -30,6 +33,10 @@ public:
     void btnBrowseClick();
     void btnStartClick();
     void btnCancelClick();
+
+    // Names the site in the title and on top, so an owner with several sites sees whose
+    // include line goes into his pages. An empty name leaves the window as it was.
+    void ShowSiteName(const std::string& name);
 
     // The folder as typed, in bytes.
     std::string Folder() const;

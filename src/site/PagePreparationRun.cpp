@@ -80,6 +80,7 @@ std::string LeftAloneMessage(
 TPagePreparation::TPagePreparation(PreparationContext context)
     : client_(context.client),
       settings_(std::move(context.settings)),
+      siteName_(std::move(context.siteName)),
       messages_(context.messages),
       folderChooser_(std::move(context.folderChooser)),
       programDirectory_(std::move(context.programDirectory)),
@@ -109,18 +110,22 @@ void TPagePreparation::Run(std::vector<std::string>& pageFiles)
     Running running(running_);
 
     pageFiles.clear();
+    // Named before the request, which asks this site: a switch while it runs waits for it.
+    const std::string siteName = siteName_ ? siteName_() : std::string();
     const std::string answer = GetIncludePath();
     const std::optional<std::string> includePath = IncludePathFromAnswer(answer);
     if (!includePath) {
         // A counter that refused says why, and what to do about it.
         const std::string refusal = counter::IsRefusal(answer) ? counter::CounterErrorText(answer) : std::string();
         messages_.Show("There is a problem to get the Code to Insert, please verify your settings."
+                + (siteName.empty() ? std::string() : "\n\nFor the site \"" + siteName + "\".")
                 + (refusal.empty() ? std::string() : "\n\n" + refusal),
             MessageKind::Information, MessageButtons::Ok);
         return;
     }
 
     TfrmPrepare window(messages_, folderChooser_, programDirectory_, parent_);
+    window.ShowSiteName(siteName);
     window.edtCode->setText(ToDisplay(IncludeLine(*includePath)));
     // The line is longer than the edit: show how it begins.
     window.edtCode->setCursorPosition(0);

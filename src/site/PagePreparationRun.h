@@ -27,6 +27,9 @@ struct PreparationContext {
     // The settings of the site, looked up when they are needed.
     std::function<const ServerSettings&()> settings;
     TMessageBox& messages;
+    // The name of that site where the owner keeps more than one, so the run says whose include
+    // line it puts in; empty (or unset) for a single site, whose texts stay as they always were.
+    std::function<std::string()> siteName = {};
     FolderChooser folderChooser = {};
     std::string programDirectory;
     // Says what the run does and how far it got.
@@ -71,6 +74,7 @@ public:
 private:
     net::HttpClient& client_;
     std::function<const ServerSettings&()> settings_;
+    std::function<std::string()> siteName_;
     TMessageBox& messages_;
     FolderChooser folderChooser_;
     std::string programDirectory_;

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace serverkit {
@@ -37,6 +39,22 @@ template <class Ready> bool WaitUntil(Ready ready, std::chrono::milliseconds lim
     return ready();
 }
 
+// A socket file appears a moment before its server listens on it: only a connection says so.
+bool AcceptsConnections(const std::string& path)
+{
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, path.size());
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool connected = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return connected;
+}
+
 } // namespace
 
 DesktopSession::DesktopSession(const std::string& folder, const DesktopOptions& options)
@@ -54,7 +72,7 @@ DesktopSession::DesktopSession(const std::string& folder, const DesktopOptions& 
         xvfb_.emplace(std::vector<std::string>{xvfb, ":" + std::to_string(number), "-screen", "0", "1024x768x24",
                           "-nolisten", "tcp"},
             ChildOptions{.logFile = folder_ + "/xvfb.log"});
-        if (WaitUntil([&] { return fs::exists(socket); }, 10s, &*xvfb_))
+        if (WaitUntil([&] { return AcceptsConnections(socket); }, 10s, &*xvfb_))
             display_ = ":" + std::to_string(number);
         else
             xvfb_.reset();
@@ -67,7 +85,7 @@ DesktopSession::DesktopSession(const std::string& folder, const DesktopOptions& 
     bus_.emplace(std::vector<std::string>{Need("dbus-daemon"), "--session", "--nofork", "--nopidfile",
                      "--address=" + busAddress_},
         ChildOptions{.logFile = folder_ + "/bus.log"});
-    if (!WaitUntil([&] { return fs::exists(busSocket); }, 10s, &*bus_))
+    if (!WaitUntil([&] { return AcceptsConnections(busSocket); }, 10s, &*bus_))
         throw std::runtime_error("dbus-daemon did not start: " + ReadLog(folder_ + "/bus.log"));
 
     const std::vector<std::string> environment

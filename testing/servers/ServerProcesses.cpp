@@ -332,11 +332,14 @@ MariaDbServer::MariaDbServer(
     mariadbd_ = *server;
     client_ = *client;
     std::filesystem::create_directories(folder_ + "/data");
+    // Temporary tables of its own: in the shared /tmp, a name left by an earlier server whose
+    // process number comes round again breaks the next installation.
+    std::filesystem::create_directories(folder_ + "/tmp");
     if (owner_ != "root")
         GiveFolderTo(folder_, owner_);
     if (how.install) {
         std::vector<std::string> arguments{*install, "--no-defaults", "--datadir=" + folder_ + "/data",
-            "--auth-root-authentication-method=normal", "--skip-test-db", "--innodb-log-file-size=4M",
+            "--tmpdir=" + folder_ + "/tmp", "--auth-root-authentication-method=normal", "--skip-test-db", "--innodb-log-file-size=4M",
             "--innodb-buffer-pool-size=16M"};
         if (RunningAsRoot())
             arguments.push_back("--user=" + owner_);
@@ -358,7 +361,7 @@ void MariaDbServer::Start()
     if (process_)
         return;
     std::vector<std::string> arguments{mariadbd_, "--no-defaults", "--datadir=" + folder_ + "/data",
-        "--port=" + std::to_string(port_), "--bind-address=127.0.0.1", "--socket=" + folder_ + "/mariadb.sock",
+        "--tmpdir=" + folder_ + "/tmp", "--port=" + std::to_string(port_), "--bind-address=127.0.0.1", "--socket=" + folder_ + "/mariadb.sock",
         "--pid-file=" + folder_ + "/mariadb.pid", "--log-error=" + folder_ + "/error.log", "--skip-name-resolve",
         "--innodb-log-file-size=4M", "--innodb-buffer-pool-size=16M"};
     if (RunningAsRoot())

@@ -61,15 +61,20 @@ TEST_P(SummaryFrom, ComparesOnlyAPeriodBeforeThatLiesWithinTheHistory)
         ? std::optional<std::int64_t>(1743417000 - 400 * 86400)
         : std::nullopt;
     const HistoryBars bars = MakeBars(GetParam().range, 1743417000, zone, firstHits);
-    // 8 hits on the last day (or hour) of the period before, 1,705 on the last of the range.
-    std::vector<std::int64_t> sums(static_cast<std::size_t>(bars.Count()), 0);
+    // 8 hits at the start of the last day (or hour) of the period before, 1,705 at the start of
+    // the last of the range.
+    HourlyHits hours{.kept = true, .span = RequestSpan(GetParam().range, 1743417000, zone), .hits = {}};
+    hours.hits.assign(static_cast<std::size_t>(HourCount(hours.span)), 0);
+    const auto hitsAt = [&](std::int64_t second) -> std::int64_t& {
+        return hours.hits[static_cast<std::size_t>((FirstHourFrom(second) - hours.span.fromHour) / 3600)];
+    };
     if (bars.previousCount > 0)
-        sums[static_cast<std::size_t>(bars.previousCount) - 1] = 8;
-    sums.back() = 1705;
+        hitsAt(bars.bounds[static_cast<std::size_t>(bars.previousCount) - 1]) = 8;
+    hitsAt(bars.bounds[bars.bounds.size() - 2]) = 1705;
     std::optional<HistoryStart> start = GetParam().start;
     if (start)
         start->hour = bars.bounds.front() + start->hour * 3600;
-    EXPECT_EQ(HistorySummaryFrom(GetParam().range, bars, sums, start, zone, kEnglish).toStdString(),
+    EXPECT_EQ(HistorySummaryFrom(GetParam().range, bars, hours, 1743417000, start, zone, kEnglish).toStdString(),
         GetParam().expected);
 }
 
@@ -104,6 +109,73 @@ INSTANTIATE_TEST_SUITE_P(Cases, SummaryFrom,
         StartCase{"NoPeriodBefore", HistoryRange::SinceTheHistoryBegan, HistoryStart{24 * 400, true},
             "1,705 hits since the history began"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A site with 100 hits every hour up to this one. A range still running compares its hours so
+// far with as many hours of the period before, so nothing has changed; a whole one compares
+// whole with whole. `late` more hits in the last hour of the period before count only then.
+struct SoFarCase {
+    const char* name;
+    HistoryRange range;
+    const char* zone;
+    QDateTime now; // in UTC, read in `zone`
+    std::int64_t late;
+    const char* expected;
+};
+
+void PrintTo(const SoFarCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class SummarySoFar : public testing::TestWithParam<SoFarCase> { };
+
+TEST_P(SummarySoFar, ARunningRangeComparesWithThePeriodBeforeUpToTheSameMoment)
+{
+    const SoFarCase& c = GetParam();
+    const QTimeZone zone(c.zone);
+    const std::int64_t now = c.now.toSecsSinceEpoch();
+    const HistoryBars bars = MakeBars(c.range, now, zone);
+    HourlyHits hours{.kept = true, .span = RequestSpan(c.range, now, zone), .hits = {}};
+    hours.hits.assign(static_cast<std::size_t>(HourCount(hours.span)), 100);
+    const std::int64_t lastHourBefore
+        = FirstHourFrom(bars.bounds[static_cast<std::size_t>(bars.previousCount)]) - 3600;
+    hours.hits[static_cast<std::size_t>((lastHourBefore - hours.span.fromHour) / 3600)] += c.late;
+    const HistoryStart start{bars.bounds.front() - 1000 * 3600, true};
+    EXPECT_EQ(HistorySummaryFrom(c.range, bars, hours, now, start, zone, kEnglish).toStdString(), c.expected);
+}
+
+QDateTime Utc(QDate day, QTime time)
+{
+    return QDateTime(day, time, QTimeZone::utc());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SummarySoFar,
+    testing::Values(
+        // Ten hours of today against the first ten of yesterday, not all 24 of it (58% fewer).
+        SoFarCase{"TodayAtNine", HistoryRange::Today, "UTC", Utc(QDate(2026, 12, 13), QTime(9, 30)), 0,
+            "1,000 hits today, as many as yesterday by this hour"},
+        SoFarCase{"TodayAtNineAfterABusyEvening", HistoryRange::Today, "UTC", Utc(QDate(2026, 12, 13), QTime(9, 30)),
+            5000, "1,000 hits today, as many as yesterday by this hour"},
+        // 09:30 in Berlin on the day after the clocks went back: ten hours of it against the
+        // first ten of the 25-hour day.
+        SoFarCase{"TodayAfterADayOfTwentyFiveHours", HistoryRange::Today, "Europe/Berlin",
+            Utc(QDate(2026, 10, 26), QTime(8, 30)), 0, "1,000 hits today, as many as yesterday by this hour"},
+        SoFarCase{"Last7DaysHoldingADayOfTwentyThreeHours", HistoryRange::Last7Days, "Europe/Berlin",
+            Utc(QDate(2026, 3, 31), QTime(7, 30)), 0, "15,300 hits in the last 7 days, as many as the 7 days before"},
+        // December so far is the last bar; the months before stop at the 13th of December.
+        SoFarCase{"Last12MonthsInItsLastMonth", HistoryRange::Last12Months, "UTC",
+            Utc(QDate(2026, 12, 13), QTime(9, 30)), 5000,
+            "831,400 hits in the last 12 months, as many as the 12 months before"},
+        SoFarCase{"Last12MonthsOverALeapDay", HistoryRange::Last12Months, "UTC", Utc(QDate(2024, 12, 13), QTime(9, 30)),
+            0, "833,800 hits in the last 12 months, as many as the 12 months before"},
+        SoFarCase{"Last30DaysInAHalfHourZone", HistoryRange::Last30Days, "Asia/Kolkata",
+            Utc(QDate(2026, 12, 13), QTime(6, 30)), 0, "70,800 hits in the last 30 days, as many as the 30 days before"},
+        // Periods that are over compare whole with whole, as they always did.
+        SoFarCase{"Last24HoursIsWhole", HistoryRange::Last24Hours, "UTC", Utc(QDate(2026, 12, 13), QTime(9, 30)), 2400,
+            "2,400 hits in the last 24 hours, 50% fewer than the 24 hours before"},
+        SoFarCase{"YesterdayIsWhole", HistoryRange::Yesterday, "UTC", Utc(QDate(2026, 12, 13), QTime(9, 30)), 2400,
+            "2,400 hits yesterday, 50% fewer than the day before"}),
+    [](const testing::TestParamInfo<SoFarCase>& info) { return std::string(info.param.name); });
 
 TEST(HistoryTexts, AnHourIsNamedWithoutSecondsInEveryLocale)
 {

@@ -247,6 +247,24 @@ TEST_F(History, TheChartAndTableShowLocalDaysAgainstThePeriodBefore)
     EXPECT_TRUE(messages.shown.empty());
 }
 
+// Half past noon on 31 March, the last 7 days still run: the 7 days before count up to the
+// same hour of their last day, 24 March, so 11 hits that afternoon are left out of the sentence
+// but not out of its bar.
+TEST_F(History, ARunningRangeIsComparedUpToTheSameMomentOfThePeriodBefore)
+{
+    const std::int64_t march24 = kMarch30 - 6 * 24 * kHour;
+    answers["all"] = ServerAnswer::Text(Record(kMarch30 + 10 * kHour, 5) + "^" + Record(kThisHour, 2) + "^"
+        + Record(march24 - 4 * 24 * kHour + 10 * kHour, 7) + "^" + Record(march24 + 14 * kHour, 11) + "^OK");
+    OpenHistory([&](TfrmHistory& history) {
+        history.cbxRange->setCurrentText("Last 7 days");
+        EXPECT_EQ(history.lblSummary->text(), "7 hits in the last 7 days, as many as the 7 days before");
+        ASSERT_EQ(history.Table().rows.size(), 7u);
+        EXPECT_EQ(history.Table().rows.back().hits, 2);
+        EXPECT_EQ(history.Table().rows.back().previousHits, 11);
+        EXPECT_EQ(history.chtHits->Data().outlines.back(), 11);
+    });
+}
+
 // The percentage against the period before is given only when the counter kept history over
 // all of it; the counter says since when (asked once per window), an older one does not.
 TEST_F(History, ThePeriodBeforeIsComparedOnlyWhenTheCounterKeptItsHistory)

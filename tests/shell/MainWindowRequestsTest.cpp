@@ -2,9 +2,10 @@
 // to one, and the first load of the page list after start.
 #include "allsites/AllSitesModel.h"
 #include "allsites/FAllSites.h"
-#include "shell/AllSitesCommand.h"
 #include "overview/OverviewPanel.h"
+#include "shell/AllSitesCommand.h"
 #include "shell/FMain.h"
+#include "shell/Watching.h"
 #include "site/SiteStore.h"
 #include "stats/StatisticsPanel.h"
 #include "support/AppContextBuilder.h"
@@ -218,6 +219,13 @@ TEST_F(WindowRequests, AllSitesListsEverySiteAndOpensTheOneChosen)
     EXPECT_EQ(cell(1, allsites::Column::Site), "Shop");
     EXPECT_EQ(cell(0, allsites::Column::State), "Not supported");
     EXPECT_EQ(cell(1, allsites::Column::Alert), "Normal"); // the watcher knows the site by its id
+    // While it stays open it asks again every watch interval, as the owner sets it.
+    EXPECT_TRUE(frmAllSites->RefreshPending());
+    EXPECT_EQ(frmAllSites->RefreshInterval(), std::chrono::minutes(15));
+    watch::WatchSettings every7 = window->Watching().Settings();
+    every7.intervalMinutes = 7;
+    EXPECT_EQ(window->Watching().ChangeSettings(every7), "");
+    EXPECT_EQ(frmAllSites->RefreshInterval(), std::chrono::minutes(7));
 
     table.setCurrentIndex(model.index(1, 0));
     QTest::keyClick(&table, Qt::Key_Return);

@@ -171,6 +171,8 @@ TEST_F(MainWindow, TheListsShareTheHeightAndTheWindowKeepsItsSizeAndSplitterBetw
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         EXPECT_EQ(window->size(), larger);
+        // Laying out the restored window may take more than one turn of the event loop.
+        static_cast<void>(QTest::qWaitFor([&] { return window->Statistics().splitter->sizes() == chosen; }, 5000));
         EXPECT_EQ(window->Statistics().splitter->sizes(), chosen);
         EXPECT_EQ(window->Overview().cbxPeriod->currentText(), "Last 7 days");
         window->close();
@@ -457,6 +459,9 @@ TEST_F(MainWindow, PrepareWebPagesRunsFromTheToolbarAndReportsInTheStatusBar)
     answerDialog = [&](QDialog& dialog) {
         auto& prepare = dynamic_cast<TfrmPrepare&>(dialog);
         EXPECT_EQ(prepare.edtCode->text().toStdString(), line);
+        // One site: nothing to tell apart, so the window is as it always was.
+        EXPECT_EQ(prepare.windowTitle(), "Prepare Web Pages");
+        EXPECT_TRUE(prepare.lblSite->isHidden());
         prepare.edtFolder->setText(QString::fromStdString(site.Path().string()));
         prepare.btnStart->click();
         return dialog.result();

@@ -5,6 +5,7 @@
 #include "shell/SiteChooser.h"
 #include "shell/WatchSettingsBox.h"
 #include "shell/Watching.h"
+#include "site/FPrepare.h"
 #include "site/FSettings.h"
 #include "stats/StatisticsPanel.h"
 #include "support/AppContextBuilder.h"
@@ -136,6 +137,35 @@ TEST_F(SitesWindow, TheChooserSwitchesTheStatisticsToTheSitePickedAndTheNextStar
     EXPECT_EQ(later->SiteChooser().cbxSite->currentIndex(), 1);
     EXPECT_EQ(later->ServerSettings.siteUrl, server.Url() + "/two");
     EXPECT_EQ(ReadWholeFile(folder.File("hsettings.dat")), firstFile) << "the choice is kept elsewhere";
+}
+
+TEST_F(SitesWindow, PrepareWebPagesNamesTheChosenSiteAndUsesItsIncludeLine)
+{
+    server.Answer("/one/showmainpath.php", ServerAnswer::Text("/blog/counter/count.php"));
+    server.Answer("/two/showmainpath.php", ServerAnswer::Text("/shop/counter/count.php"));
+    auto window = Open();
+    struct Seen {
+        std::string title, siteLine, code;
+    };
+    std::vector<Seen> seen;
+    answerDialog = [&](QDialog& dialog) {
+        auto& prepare = dynamic_cast<TfrmPrepare&>(dialog);
+        seen.push_back({prepare.windowTitle().toStdString(),
+            prepare.lblSite->isHidden() ? "" : prepare.lblSite->text().toStdString(),
+            prepare.edtCode->text().toStdString()});
+        return static_cast<int>(QDialog::Rejected);
+    };
+    window->Toolbar().btnPrepareWebPages->click();
+    window->ChooseSite(1);
+    window->Toolbar().btnPrepareWebPages->click();
+
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].title, "Prepare Web Pages - Blog");
+    EXPECT_EQ(seen[0].siteLine, "For the site \"Blog\"");
+    EXPECT_NE(seen[0].code.find("/blog/counter/count.php"), std::string::npos);
+    EXPECT_EQ(seen[1].title, "Prepare Web Pages - Shop");
+    EXPECT_EQ(seen[1].siteLine, "For the site \"Shop\"");
+    EXPECT_NE(seen[1].code.find("/shop/counter/count.php"), std::string::npos);
 }
 
 TEST_F(SitesWindow, ASiteWhoseCounterFailsShowsEmptyListsNotTheLastSites)

@@ -52,6 +52,7 @@ protected:
           run_({.client = client_,
               .settings = [this]() -> const ServerSettings& { return settings_; },
               .messages = messages_,
+              .siteName = [this] { return siteName_; },
               .folderChooser = nullptr,
               .programDirectory = programDir_.Path().string(),
               .statusBar = statusBar_,
@@ -64,6 +65,8 @@ protected:
         run_.SetShowModal([this](TfrmPrepare& window) {
             ++windowsShown_;
             codeShown_ = window.edtCode->text().toStdString();
+            titleShown_ = window.windowTitle().toStdString();
+            siteLineShown_ = window.lblSite->isHidden() ? "" : window.lblSite->text().toStdString();
             if (!folder_)
                 return static_cast<int>(QDialog::Rejected);
             window.edtFolder->setText(QString::fromStdString(*folder_));
@@ -103,6 +106,9 @@ protected:
     bool subFolders_ = false;
     int windowsShown_ = 0;
     std::string codeShown_;
+    std::string titleShown_;
+    std::string siteLineShown_; // empty while hidden
+    std::string siteName_; // as the main window names the chosen site: only one of several
     TPagePreparation run_;
 };
 
@@ -165,6 +171,44 @@ TEST_F(PagePreparationRunTest, APathWithATrailingLineBreakGivesAWholeIncludeLine
     EXPECT_EQ(codeShown_, kLine);
     EXPECT_EQ(ReadWholeFile(Site("a.php")), kLine + "\n<html>\n");
 }
+
+// An owner with several sites must see whose include line he is about to put into his pages;
+// one with a single site sees the window and the message as they always were.
+struct SiteNaming {
+    const char* name;
+    std::string siteName;
+    std::string title;
+    std::string siteLine;
+    std::string failure;
+};
+
+class SiteNamingTest : public PagePreparationRunTest, public testing::WithParamInterface<SiteNaming> { };
+
+TEST_P(SiteNamingTest, TheWindowAndTheFailureNameTheSiteOnlyAmongSeveral)
+{
+    siteName_ = GetParam().siteName;
+    AnswerPath(kPath);
+    run_.Run(pageFiles_);
+    ASSERT_EQ(windowsShown_, 1);
+    EXPECT_EQ(titleShown_, GetParam().title);
+    EXPECT_EQ(siteLineShown_, GetParam().siteLine);
+    EXPECT_EQ(codeShown_, kLine);
+
+    AnswerPath("BADPATH");
+    run_.Run(pageFiles_);
+    EXPECT_EQ(windowsShown_, 1);
+    ASSERT_EQ(recorder_.shown.size(), 1u);
+    EXPECT_EQ(recorder_.shown[0].text, GetParam().failure);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sites, SiteNamingTest,
+    testing::Values(SiteNaming{"OneSite", "", "Prepare Web Pages", "",
+                        "There is a problem to get the Code to Insert, please verify your settings."},
+        SiteNaming{"OneOfSeveral", "Shop \xe2\x80\x93 \"north\"", "Prepare Web Pages - Shop \xe2\x80\x93 \"north\"",
+            "For the site \"Shop \xe2\x80\x93 \"north\"\"",
+            "There is a problem to get the Code to Insert, please verify your settings.\n\n"
+            "For the site \"Shop \xe2\x80\x93 \"north\"\"."}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PagePreparationRunTest, CancelTouchesNothing)
 {
