@@ -242,10 +242,21 @@ QWidget* TfrmMain::BuildMainPage()
                                            .timeZone = context_.timeZone,
                                            .processPendingEvents =
                                                [this] {
+                                                   // The client is idle, the refresh is not: its
+                                                   // commands stay held as during its requests.
                                                    struct Mark {
-                                                       int& count;
-                                                       ~Mark() { --count; }
-                                                   } mark{++betweenRequests_};
+                                                       TfrmMain& window;
+                                                       bool held;
+                                                       ~Mark()
+                                                       {
+                                                           --window.betweenRequests_;
+                                                           if (held && !window.IdHTTP1.Busy())
+                                                               window.SetCommandsEnabled(true);
+                                                       }
+                                                   } mark{*this, commandsEnabled_};
+                                                   ++betweenRequests_;
+                                                   if (mark.held)
+                                                       SetCommandsEnabled(false);
                                                    ProcessPendingEvents();
                                                },
                                            .periodHours = [this] { return std::optional<HourSpan>(overview_->Hours()); },
@@ -566,8 +577,8 @@ void TfrmMain::btnNewsClick()
 void TfrmMain::LMDMessageHint1Click()
 {
     // The balloon shows while the start-up checks still ask their servers; the news window
-    // waits for the request running then, and for the rest of a refresh that shows one answer
-    // and lets events run before the next, as the News button, disabled meanwhile, would.
+    // waits for the request running then, as the News button, disabled meanwhile, would, and
+    // for the rest of a refresh whose panel lets the window breathe between its requests.
     if (RequestUnderWay()) {
         QTimer::singleShot(100, this, Guarded(this, &TfrmMain::LMDMessageHint1Click));
         return;

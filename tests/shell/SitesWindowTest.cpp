@@ -15,6 +15,8 @@
 #include "ui/LinkListView.h"
 #include "watch/SiteWatcher.h"
 
+#include <QAbstractButton>
+#include <QToolButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QComboBox>
@@ -217,6 +219,55 @@ TEST_F(SitesWindow, AChoiceMadeBetweenTheRequestsOfARefreshWaitsForItsEnd)
     EXPECT_EQ(RequestsTo(server, "/two/actions.php"), 0u) << "nothing of the refresh went to the other site";
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->ChosenSite() == 1; }, 20000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->Statistics().lvwPages->RowCount() == 2; }, 20000));
+}
+
+TEST_F(SitesWindow, TheNewsBalloonClickedBetweenTheRequestsOfARefreshWaitsForItsEnd)
+{
+    auto window = Open();
+    // The balloon's click opens the news, which asks a server of its own and may show a box.
+    QObject::connect(window->Statistics().lvwPages->model(), &QAbstractItemModel::modelReset, window.get(),
+        [&] { QTimer::singleShot(0, window.get(), [&] { window->LMDMessageHint1Click(); }); },
+        Qt::SingleShotConnection);
+    window->Statistics().btnRevfreshSegmentsClick();
+    EXPECT_TRUE(messages.shown.empty()) << "the news came in the middle of the refresh";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.shown.empty(); }, 5000));
+    EXPECT_EQ(messages.shown.back().text, "There's no news for this application!");
+}
+
+TEST_F(SitesWindow, CommandsPressedBetweenTheRequestsOfARefreshAreHeldBackAsDuringThem)
+{
+    auto window = Open();
+    // Settings could remove the site the refresh asks for, News ask a server of its own in the
+    // middle of it: pressed as the panel lets the window breathe, neither may run.
+    bool pressed = false;
+    std::vector<std::string> enabled;
+    int dialogs = 0;
+    answerDialog = [&](QDialog&) {
+        ++dialogs;
+        return static_cast<int>(QDialog::Rejected);
+    };
+    QObject::connect(window->Statistics().lvwPages->model(), &QAbstractItemModel::modelReset, window.get(),
+        [&] {
+            QTimer::singleShot(0, window.get(), [&] {
+                pressed = true;
+                for (QAbstractButton* command : {static_cast<QAbstractButton*>(window->Toolbar().btnSimple),
+                         static_cast<QAbstractButton*>(window->Toolbar().btnNews),
+                         static_cast<QAbstractButton*>(window->Toolbar().btnPrepareWebPages),
+                         static_cast<QAbstractButton*>(window->Statistics().btnRevfreshSegments)}) {
+                    if (command->isEnabled())
+                        enabled.push_back(command->objectName().toStdString());
+                    command->click();
+                }
+            });
+        },
+        Qt::SingleShotConnection);
+    window->Statistics().btnRevfreshSegmentsClick();
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(enabled, std::vector<std::string>{});
+    EXPECT_EQ(dialogs, 0);
+    EXPECT_TRUE(messages.shown.empty()) << messages.shown.front().text;
+    EXPECT_TRUE(window->Toolbar().btnSimple->isEnabled()) << "the refresh over, the commands are back";
+    EXPECT_TRUE(window->SiteChooser().cbxSite->isEnabled());
 }
 
 TEST_F(SitesWindow, SettingsEditsTheChosenSiteAndAddsRenamesAndRemovesSites)

@@ -10,8 +10,6 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include <algorithm>
-
 namespace {
 
 const char* kTwoPages = R"("17","/index.php","250"^"18","/contact.php","12"^OK)";
@@ -223,38 +221,6 @@ TEST_F(Startup, TheBalloonHoldsTheTitleAsItsSecondLine)
     EXPECT_TRUE(writtenNewsIds.empty());
     QTest::keyClick(window.get(), Qt::Key_Shift);
     EXPECT_FALSE(window->LMDMessageHint1->IsShowing());
-}
-
-// Clicked while the start-up refresh shows the page list and lets events run before its next
-// request: the client is idle there, the refresh is not over, and the news waits for its end
-// as the News button, disabled meanwhile, would.
-TEST_F(Startup, TheBalloonClickedBetweenTheRequestsOfTheRefreshWaitsForItsEnd)
-{
-    AnswerNews("getlastnews.php", ServerAnswer::Text("42^Autumn prices\xAFOK"));
-    auto window = Open(Branding("Platinum"), true);
-    int opened = 0;
-    std::vector<std::string> stepsWhenOpened;
-    answerDialog = [&](QDialog&) {
-        ++opened;
-        stepsWhenOpened = Steps();
-        return 0;
-    };
-    bool clicked = false;
-    QObject::connect(window->Statistics().lvwPages->model(), &QAbstractItemModel::modelReset, window.get(), [&] {
-        if (clicked || window->Statistics().lvwPages->RowCount() == 0)
-            return;
-        clicked = true;
-        QTimer::singleShot(0, window.get(), [&] { window->LMDMessageHint1Click(); });
-    });
-    window->show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return opened == 1; }, 20000));
-    EXPECT_TRUE(clicked);
-    // The refresh's last request, for the overview, went out before the news window opened.
-    std::string seen;
-    for (const std::string& step : stepsWhenOpened)
-        seen += step + "\n";
-    EXPECT_NE(std::find(stepsWhenOpened.begin(), stepsWhenOpened.end(), kAllSteps.back()), stepsWhenOpened.end())
-        << "the news opened in the middle of the refresh, after:\n" << seen;
 }
 
 TEST_F(Startup, NoCheckRunsWhileAWelcomePageIsOpen)
