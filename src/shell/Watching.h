@@ -88,6 +88,7 @@ public:
     QAction* actMute() const { return mute_; }
     QAction* actQuit() const { return quit_; }
     watch::TSiteWatcher& Watcher() { return *watcher_; }
+    const watch::TDesktopNotices& Notices() const { return *notices_; }
 
 private:
     void ShowTray();

@@ -39,6 +39,9 @@ public:
     std::function<void(const Notice&)> fallback;
     // The owner clicked a notice of this site.
     std::function<void(const std::string& siteId)> OnOpenSite;
+    // True once the service has said which of its notices is this site's last one: from then
+    // on a click on it opens the site.
+    bool KnowsNoticeOf(const std::string& siteId) const { return noticeOfSite_.count(siteId) > 0; }
 
 private slots:
     void ActionInvoked(uint id, const QString& action);

@@ -155,6 +155,12 @@ ServerAnswer& ServerAnswer::After(std::chrono::milliseconds wait)
     return *this;
 }
 
+ServerAnswer& ServerAnswer::HeldBy(AnswerGate held)
+{
+    gate = std::move(held);
+    return *this;
+}
+
 ServerAnswer& ServerAnswer::InPieces(std::size_t bytes, std::chrono::milliseconds interval)
 {
     pieceBytes = bytes;
@@ -299,6 +305,9 @@ void RecordingServer::Send(const httplib::Request& req, httplib::Response& res, 
 {
     if (answer.delay.count() > 0 && !Sleep(answer.delay))
         return;
+    while (answer.gate && !answer.gate->IsOpen())
+        if (!Sleep(std::chrono::milliseconds(1)))
+            return;
     switch (answer.kind) {
     case ServerAnswer::Kind::NeverAnswer:
         Sleep(std::chrono::hours(24));

@@ -21,6 +21,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -65,6 +66,17 @@ struct RecordedRequest {
     std::string Field(const std::string& name) const;
 };
 
+// Holds back the answers it is given to until the test opens it (from any thread), so that what
+// a test does while a request waits happens before the answer comes, however slow the machine.
+class AnswerGate {
+public:
+    void Open() const { *open_ = true; }
+    bool IsOpen() const { return *open_; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> open_ = std::make_shared<std::atomic<bool>>(false);
+};
+
 struct ServerAnswer {
     enum class Kind {
         Reply, // status, headers and body (optionally after a delay, optionally trickled)
@@ -81,6 +93,7 @@ struct ServerAnswer {
     std::chrono::milliseconds delay{0}; // before anything is sent
     std::size_t pieceBytes = 0; // > 0: the body goes out chunked in pieces this big...
     std::chrono::milliseconds pieceInterval{0}; // ...with this pause before each piece
+    std::optional<AnswerGate> gate; // when set, nothing is sent before it opens
 
     static ServerAnswer Text(std::string body, int status = 200);
     static ServerAnswer Redirect(std::string location, int status = 302);
@@ -92,6 +105,7 @@ struct ServerAnswer {
     ServerAnswer& WithHeader(std::string name, std::string value);
     ServerAnswer& After(std::chrono::milliseconds wait);
     ServerAnswer& InPieces(std::size_t bytes, std::chrono::milliseconds interval);
+    ServerAnswer& HeldBy(AnswerGate gate);
 };
 
 class RecordingServer {

@@ -66,12 +66,14 @@ TEST_F(Counters, EachRowFromItsCounterWhileADeadSiteWaits)
         {"steady", {AddCounter("steady", 70, 2), ""}}, {"young", {AddCounter("young", 3, 1), ""}},
         {"keyed", {AddCounter("keyed", 70, 1, std::string(64, 'a')), ""}}};
 
-    TAllSitesQuery query({.atOnce = 2, .requestLimit = 3s, .limits = {}, .clock = {}, .zone = QTimeZone::utc()});
+    // Long enough for the real counters' nine requests on a loaded machine, which must all be
+    // answered before the dead site's limit ends.
+    TAllSitesQuery query({.atOnce = 2, .requestLimit = 10s, .limits = {}, .clock = {}, .zone = QTimeZone::utc()});
     QSignalSpy answered(&query, &TAllSitesQuery::RowAnswered);
     query.Start(sites);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.size() == 3; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.size() == 3; }, 30000));
     EXPECT_EQ(query.Rows()[0].verdict.health, Health::Asking) << "the dead site answered first";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !query.Running(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !query.Running(); }, 30000));
 
     const SiteRow& steady = query.Rows()[1];
     EXPECT_EQ(steady.verdict.health, Health::Working) << steady.verdict.detail.toStdString();

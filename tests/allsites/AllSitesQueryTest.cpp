@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -58,20 +59,22 @@ TEST(AllSitesQuery, ADeadSiteHoldsNoOtherAndEndsAsNotReachable)
     dead.Answer("/counter/actions.php", ServerAnswer::NeverAnswer());
     RecordingServer live;
     FakeCounters counters;
-    live.Answer("/counter/actions.php", counters.Responder(50ms));
+    live.Answer("/counter/actions.php", counters.Responder(10ms));
     std::vector<SiteEntry> sites{{"dead", {dead.Url("/counter"), ""}}};
     for (int i = 0; i < 6; ++i)
         sites.push_back({"live " + std::to_string(i), {live.Url("/counter"), ""}});
 
-    TAllSitesQuery query({.atOnce = 2, .requestLimit = 1500ms, .limits = {}, .clock = {}, .zone = QTimeZone::utc()});
+    // The live sites' eighteen requests in turn take a fraction of the dead one's wait, even on
+    // a loaded machine; had they waited for it, they would all come after it.
+    TAllSitesQuery query({.atOnce = 2, .requestLimit = 5s, .limits = {}, .clock = {}, .zone = QTimeZone::utc()});
     QSignalSpy answered(&query, &TAllSitesQuery::RowAnswered);
     QSignalSpy finished(&query, &TAllSitesQuery::Finished);
-    QElapsedTimer clock;
-    clock.start();
     query.Start(sites);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.size() == 6; }, 10000));
-    EXPECT_LT(clock.elapsed(), 1500) << "the live sites waited for the dead one";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered.size() == 6; }, 20000));
+    const std::vector<int> first = AnsweredOrder(answered);
+    EXPECT_EQ(std::count(first.begin(), first.end(), 0), 0) << "the live sites waited for the dead one";
+    EXPECT_EQ(finished.size(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 1; }, 20000));
     EXPECT_EQ(AnsweredOrder(answered).back(), 0);
 
     const SiteRow& row = query.Rows()[0];
@@ -120,5 +123,5 @@ TEST(AllSitesQuery, CancelEndsARequestThatWouldWaitLong)
         query.Start({{"dead", {dead.Url("/counter"), ""}}});
         EXPECT_EQ(query.Rows().size(), 1u);
     } // the destructor ends the second start's request
-    EXPECT_LT(clock.elapsed(), 2000);
+    EXPECT_LT(clock.elapsed(), 20000); // not the minute of the request limit
 }

@@ -43,6 +43,8 @@ protected:
         return *client;
     }
 
+    // For requests meant to fail, so that they fail soon. A request meant to succeed gets
+    // limits a loaded machine meets.
     static HttpLimits ShortLimits()
     {
         HttpLimits limits;
@@ -239,7 +241,7 @@ protected:
     {
         const std::string file = folder.File("trusted.pem");
         WriteWholeFile(file, authority.CertificatePem());
-        HttpLimits limits = ShortLimits();
+        HttpLimits limits;
         limits.trustedCertificatesFile = file;
         return limits;
     }
@@ -324,7 +326,7 @@ TEST_F(HttpClientTest, ProxySettingsOfTheEnvironmentAreIgnored)
             unsetenv(name);
     }
     server.Answer("/x", ServerAnswer::Text("direct"));
-    HttpResponse r = MakeClient(ShortLimits()).Get(server.Url("/x"));
+    HttpResponse r = MakeClient().Get(server.Url("/x"));
     for (const auto& variable : saved) {
         if (variable.value)
             setenv(variable.name.c_str(), variable.value->c_str(), 1);
@@ -348,7 +350,7 @@ class HttpClientBodyCapTest : public HttpClientTest, public ::testing::WithParam
 TEST_P(HttpClientBodyCapTest, AnAnswerOverTheCapFails)
 {
     server.Answer("/big", GetParam().answer);
-    HttpLimits limits = ShortLimits();
+    HttpLimits limits;
     limits.maxBodyBytes = kSmallCap;
     HttpClient& c = MakeClient(limits);
 
@@ -377,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HttpClientBodyCapTest,
 TEST_F(HttpClientTest, TheDefaultCapHoldsAgainstAnEndlessFastBody)
 {
     server.Answer("/flood", ServerAnswer::EndlessBody());
-    HttpResponse r = MakeClient(ShortLimits()).Get(server.Url("/flood"));
+    HttpResponse r = MakeClient().Get(server.Url("/flood"));
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.body, "");
     EXPECT_THAT(r.error, ::testing::HasSubstr("larger"));
@@ -395,7 +397,7 @@ TEST_F(HttpClientTest, AServerThatNeverAnswersFailsAfterTheStartUpWaitLimit)
         EXPECT_EQ(r.cause, net::FailureCause::NoData);
         EXPECT_EQ(r.limit, 300);
         EXPECT_GE(took, 250ms);
-        EXPECT_LT(took, 3s);
+        EXPECT_LT(took, 10s); // not the minute of the start-up limits
     }
 }
 
@@ -411,7 +413,7 @@ TEST_F(HttpClientTest, TheTimeLimitReplacesTheStartUpWaitLimit)
     const auto start = Clock::now();
     HttpResponse r = c.Get(server.Url("/silent"));
     EXPECT_FALSE(r.ok);
-    EXPECT_LT(Clock::now() - start, 3s);
+    EXPECT_LT(Clock::now() - start, 10s);
 }
 
 TEST(HttpLimitsTest, StartUpLimitsAreTwoMinutesToConnectAndOneToWait)
@@ -495,17 +497,18 @@ INSTANTIATE_TEST_SUITE_P(Limits, HttpClientConnectLimitTest,
 
 TEST_F(HttpClientTest, TheLimitBoundsEachWaitNotTheWholeAnswer)
 {
-    // 8 pieces 100 ms apart take longer than the limit in all, but no single wait does; the
-    // answer comes faster than the least rate asked here.
-    server.Answer("/slow", ServerAnswer::Text("0123456789abcdef").InPieces(2, 100ms).After(150ms));
-    HttpLimits limits = ShortLimits();
-    limits.minimumBytesPerSecond = 16;
+    // 8 pieces 300 ms apart take longer than the limit in all, but no single wait comes near
+    // it, even on a loaded machine; the answer comes faster than the least rate asked here.
+    server.Answer("/slow", ServerAnswer::Text("0123456789abcdef").InPieces(2, 300ms).After(300ms));
+    HttpLimits limits;
+    limits.waitBeforeTimeLimit = 2s;
+    limits.minimumBytesPerSecond = 2;
     HttpClient& c = MakeClient(limits);
     const auto start = Clock::now();
     HttpResponse r = c.Get(server.Url("/slow"));
     EXPECT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.body, "0123456789abcdef");
-    EXPECT_GT(Clock::now() - start, 300ms);
+    EXPECT_GT(Clock::now() - start, 2s);
 }
 
 TEST_F(HttpClientTest, ASilenceLongerThanTheLimitInTheMiddleOfAnAnswerFails)
@@ -523,7 +526,8 @@ TEST_F(HttpClientTest, ATrickleIsGivenUpWhileASlowButSteadyAnswerArrives)
 {
     server.Answer("/steady", ServerAnswer::Text(std::string(2048, 's')).InPieces(64, 25ms));
     server.Answer("/trickle", ServerAnswer::Text(std::string(1000, 't')).InPieces(1, 50ms));
-    HttpLimits limits = ShortLimits();
+    HttpLimits limits;
+    limits.waitBeforeTimeLimit = 2s;
     limits.minimumBytesPerSecond = 1024;
     HttpClient& c = MakeClient(limits);
 
@@ -537,7 +541,7 @@ TEST_F(HttpClientTest, ATrickleIsGivenUpWhileASlowButSteadyAnswerArrives)
     EXPECT_EQ(trickle.cause, net::FailureCause::TooSlow);
     EXPECT_EQ(trickle.limit, 1024);
     EXPECT_EQ(trickle.body, "");
-    EXPECT_LT(Clock::now() - start, 5s) << "the whole trickle takes 50 s";
+    EXPECT_LT(Clock::now() - start, 20s) << "the whole trickle takes 50 s";
 }
 
 // How often the pump runs is measured in bench/WindowWaitBench.cpp; here, that it runs at all

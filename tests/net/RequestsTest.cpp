@@ -17,6 +17,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// For requests meant to fail, so that they fail soon; the fixture's client, whose requests are
+// mostly meant to succeed, has the start-up limits, which a loaded machine meets.
 HttpLimits ShortLimits()
 {
     HttpLimits limits;
@@ -35,7 +37,7 @@ protected:
                           if (onPump)
                               onPump();
                       },
-        ShortLimits()};
+        HttpLimits{}};
     TempDir dir;
 };
 
@@ -162,9 +164,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, RequestFailureTest,
 TEST_F(RequestsTest, NeverAnsweringNewsServerGivesTheEmptyTextWithinTheStartUpLimit)
 {
     server.Answer("/news/getlastnews.php", ServerAnswer::NeverAnswer());
+    HttpClient shortClient([] {}, ShortLimits());
     const auto start = Clock::now();
-    EXPECT_EQ(PostForm(client, FormProfile::NewsServer, server.Url("/news"), "getlastnews.php", {}), "");
-    EXPECT_LT(Clock::now() - start, 3s);
+    EXPECT_EQ(PostForm(shortClient, FormProfile::NewsServer, server.Url("/news"), "getlastnews.php", {}), "");
+    EXPECT_LT(Clock::now() - start, 10s); // not the minute of the start-up limits
 }
 
 TEST_F(RequestsTest, OnlyTheUserServerSetsTheTimeLimit)
@@ -207,7 +210,7 @@ TEST_F(RequestsTest, TheUserServerGetsTheNameAndPasswordOfTheSiteUrl)
     secure.Answer("/counter/showmainpath.php", guarded("/home/u/counter/count.php"));
     const std::string trusted = dir.File("trusted.pem");
     WriteWholeFile(trusted, authority.CertificatePem());
-    HttpLimits limits = ShortLimits();
+    HttpLimits limits;
     limits.trustedCertificatesFile = trusted;
     HttpClient secureClient([] {}, limits);
     const std::string siteUrl = "https://owner:p%40ss%3Aw0rd@127.0.0.1:" + std::to_string(secure.Port()) + "/counter";

@@ -11,6 +11,9 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <atomic>
+#include <memory>
+
 namespace {
 
 const char* kThreeItems = "12^Spring sale^2024-03-01\xAF"
@@ -268,10 +271,17 @@ TEST_F(NewsCommand, AFailedContentRequestWarnsAndKeepsThePageAndTheStoredId)
 TEST_F(NewsCommand, TheSelectionStaysPutWhileTheContentIsFetched)
 {
     AnswerNews("getlastnews.php", ServerAnswer::Text(kThreeItems));
-    AnswerNews(
-        "getnewsdetails.php", ServerAnswer::Text("$3Cp$3Ea$3C/p$3E\xAFOK").After(std::chrono::milliseconds(600)));
+    // Once the window is up, the content of the item clicked waits for the clicks that come
+    // inside its request.
+    AnswerGate clicked;
+    auto windowUp = std::make_shared<std::atomic<bool>>(false);
+    server.Answer("/news/getnewsdetails.php", [clicked, windowUp](const RecordedRequest&) {
+        ServerAnswer answer = ServerAnswer::Text("$3Cp$3Ea$3C/p$3E\xAFOK");
+        return *windowUp ? answer.HeldBy(clicked) : answer;
+    });
     bool clickedDuringTheRequest = false;
     ReadNews([&](TfrmNews& news) {
+        *windowUp = true;
         QTimer::singleShot(150, &news, [&] {
             clickedDuringTheRequest = true;
             EXPECT_TRUE(news.Busy);
@@ -282,6 +292,7 @@ TEST_F(NewsCommand, TheSelectionStaysPutWhileTheContentIsFetched)
             QTest::keyClick(news.lvwItems, Qt::Key_Down);
             EXPECT_EQ(news.lvwItems->SelectedRow(), 1);
             EXPECT_TRUE(http.Busy());
+            clicked.Open();
         });
         Click(news, 1);
         EXPECT_EQ(news.lvwItems->SelectedRow(), 1);

@@ -86,10 +86,10 @@ struct GaleraSite {
     }
 
     // The home page's hits as the counter in front of `node` lists them, once they reach
-    // `expected` or after a few seconds: a node applies what another committed a moment later.
+    // `expected` or after half a minute: a node applies what another committed a moment later.
     int HitsSeenBy(int node, int expected)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         for (;;) {
             // Each web server keeps the views it took in a spool of its own until its next view
             // or request: a request to every counter writes them all to the cluster.

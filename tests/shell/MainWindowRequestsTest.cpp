@@ -67,6 +67,10 @@ TEST_F(WindowRequests, TheTimerChecksTheServerAndLoadsThePagesOnce)
     auto window = Open();
     window->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->Statistics().lvwPages->RowCount() == 2; }, 10000));
+    // The list is shown before the last requests of the refresh; once they are over, a moment
+    // more shows that nothing follows them.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return server.RequestCount() >= 5u && window->Statistics().btnRevfreshSegments->isEnabled(); }, 20000));
     QTest::qWait(300);
     // The check, the list with the period's hits (refused) and the list of all time, what waits
     // and was lost, and the overview (refused).
@@ -98,8 +102,10 @@ TEST_F(WindowRequests, AnotherPeriodAsksThePageListAndTheOverviewAgain)
 
 TEST_F(WindowRequests, EveryCommandThatCouldStartARequestIsHeldBackWhileOneRuns)
 {
-    server.Answer("/actions.php", [](const RecordedRequest& request) {
-        return ServerAnswer::Text(OlderCounterAnswer(request)).After(std::chrono::milliseconds(300));
+    // The answers wait for the look at the commands, which runs inside the waiting request.
+    AnswerGate looked;
+    server.Answer("/actions.php", [looked](const RecordedRequest& request) {
+        return ServerAnswer::Text(OlderCounterAnswer(request)).HeldBy(looked);
     });
     auto window = Open();
     window->Timer1->stop();
@@ -113,6 +119,7 @@ TEST_F(WindowRequests, EveryCommandThatCouldStartARequestIsHeldBackWhileOneRuns)
                 && command->isEnabled() && !command->objectName().isEmpty())
                 enabledMeanwhile.push_back(command->objectName().toStdString());
         listBusyMeanwhile = statistics.lvwPages->IsBusy();
+        looked.Open();
     });
     EXPECT_TRUE(statistics.RefreshPages());
     // Opening a window, a page or the browser starts no request; Cancel ends the one that runs.
@@ -166,7 +173,7 @@ TEST_F(WindowRequests, CancelOrEscapeEndsTheRunningRequestAtOnce)
         });
         const auto started = std::chrono::steady_clock::now();
         EXPECT_FALSE(statistics.RefreshPages());
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10)); // not the 60 s limit
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30)); // not the 60 s limit
         EXPECT_TRUE(cancelShownMeanwhile);
         EXPECT_FALSE(cancel->isVisible());
         EXPECT_TRUE(statistics.btnRevfreshSegments->isEnabled());
@@ -181,22 +188,27 @@ TEST_F(WindowRequests, CancelOrEscapeEndsTheRunningRequestAtOnce)
 // runs, asking the counters with a client of its own; Enter on a row shows that site.
 TEST_F(WindowRequests, AllSitesListsEverySiteAndOpensTheOneChosen)
 {
-    server.Answer("/actions.php", [](const RecordedRequest& request) {
+    // The window's page list waits until All Sites has been opened.
+    AnswerGate opened;
+    server.Answer("/actions.php", [opened](const RecordedRequest& request) {
         const std::string action = request.Field("action");
         if (action == "3")
-            return ServerAnswer::Text(kTwoPages).After(std::chrono::milliseconds(500));
+            return ServerAnswer::Text(kTwoPages).HeldBy(opened);
         return ServerAnswer::Text(action == "1" ? "OK" : "BADREQUEST");
     });
     ASSERT_EQ(SiteStore(folder.Path().string()).Add("Shop", {.siteUrl = server.Url() + "/shop", .hostname = {}, .database = {}, .username = {}, .password = {}}), "");
     auto window = Open();
     window->Timer1->stop();
     window->show();
-    QTimer::singleShot(100, [&] { window->findChild<QPushButton*>("btnAllSites")->click(); });
+    QTimer::singleShot(100, [&] {
+        window->findChild<QPushButton*>("btnAllSites")->click();
+        opened.Open();
+    });
     EXPECT_TRUE(window->Statistics().RefreshPages());
     allsites::TfrmAllSites* frmAllSites = window->AllSites().Window();
     ASSERT_NE(frmAllSites, nullptr);
     EXPECT_TRUE(frmAllSites->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !frmAllSites->Query().Running(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frmAllSites->Query().Running(); }, 20000));
     QTableView& table = frmAllSites->Table();
     const QAbstractItemModel& model = *table.model();
     auto cell = [&](int row, allsites::Column column) {

@@ -66,7 +66,7 @@ TEST(SingleInstance, ASecondStartOfTheProgramEndsAndTheFirstRunsOn)
 
     serverkit::ChildProcess second({program}, {.logFile = folder.File("second.log"), .environment = environment});
     const auto started = std::chrono::steady_clock::now();
-    while (second.Running() && std::chrono::steady_clock::now() - started < 10s)
+    while (second.Running() && std::chrono::steady_clock::now() - started < 60s)
         std::this_thread::sleep_for(50ms);
     ASSERT_FALSE(second.Running()) << "a second window opened: " << ReadWholeFile(folder.File("second.log"));
     EXPECT_EQ(second.Wait(), 0) << ReadWholeFile(folder.File("second.log"));

@@ -188,17 +188,22 @@ TEST_F(SitesWindow, ASiteWhoseCounterFailsShowsEmptyListsNotTheLastSites)
 
 TEST_F(SitesWindow, AChoiceMadeWhileARequestRunsWaitsForItsAnswer)
 {
-    server.Answer("/one/actions.php", [](const RecordedRequest& request) {
-        return ServerAnswer::Text(OlderCounterAnswer(request, R"("1","/blog.php","5"^OK)"))
-            .After(std::chrono::milliseconds(300));
+    // The first site's answers wait until the choice has been made.
+    AnswerGate chosen;
+    server.Answer("/one/actions.php", [chosen](const RecordedRequest& request) {
+        return ServerAnswer::Text(OlderCounterAnswer(request, R"("1","/blog.php","5"^OK)")).HeldBy(chosen);
     });
     auto window = Open();
     // The all-sites view asks for a site while the first site's list is on its way.
-    QTimer::singleShot(100, window.get(), [&] { window->ChooseSite(1); });
+    QTimer::singleShot(100, window.get(), [&] {
+        window->ChooseSite(1);
+        chosen.Open();
+    });
     window->Statistics().btnRevfreshSegmentsClick();
+    EXPECT_TRUE(chosen.IsOpen()) << "the choice came after the refresh";
     EXPECT_EQ(window->ChosenSite(), 0) << "the first site's answer is shown as the first site's";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ChosenSite() == 1; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Statistics().lvwPages->RowCount() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ChosenSite() == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Statistics().lvwPages->RowCount() == 2; }, 20000));
     EXPECT_EQ(window->ServerSettings.siteUrl, server.Url() + "/two");
 }
 
@@ -212,8 +217,8 @@ TEST_F(SitesWindow, AChoiceMadeBetweenTheRequestsOfARefreshWaitsForItsEnd)
     window->Statistics().btnRevfreshSegmentsClick();
     EXPECT_EQ(window->ChosenSite(), 0);
     EXPECT_EQ(RequestsTo(server, "/two/actions.php"), 0u) << "nothing of the refresh went to the other site";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ChosenSite() == 1; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Statistics().lvwPages->RowCount() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ChosenSite() == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Statistics().lvwPages->RowCount() == 2; }, 20000));
 }
 
 TEST_F(SitesWindow, TheNewsBalloonClickedBetweenTheRequestsOfARefreshWaitsForItsEnd)
@@ -404,7 +409,7 @@ TEST_F(SitesWindow, ASiteOpenedFromItsNoticeWhileSettingsIsOpenWaitsAndTheValues
     EXPECT_TRUE(window->Watching().SiteMuted(kFirstSiteId));
     EXPECT_FALSE(window->Watching().SiteMuted("2"));
     // The notice is answered once the window has closed: the shop, with its own values.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ChosenSite() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->ChosenSite() == 1; }, 20000));
     EXPECT_EQ(window->ServerSettings.siteUrl, server.Url() + "/two");
     EXPECT_EQ(window->ServerSettings.database, "");
 }

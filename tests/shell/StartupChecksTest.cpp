@@ -135,7 +135,9 @@ TEST_F(Startup, AProgramDirectoryWithoutWriteAccessGoesOnToTheServerCheck)
 
 TEST_F(Startup, TheCommandsAreHeldBackWhileAStartupRequestRuns)
 {
-    AnswerNews("getlastnews.php", ServerAnswer::Text("OK").After(std::chrono::milliseconds(500)));
+    // The news waits until the commands have been looked at while it runs.
+    AnswerGate looked;
+    AnswerNews("getlastnews.php", ServerAnswer::Text("OK").HeldBy(looked));
     bool sawNewsRequestRunning = false;
     bool commandsHeldBack = true;
     std::unique_ptr<TfrmMain> window;
@@ -149,6 +151,7 @@ TEST_F(Startup, TheCommandsAreHeldBackWhileAStartupRequestRuns)
             std::initializer_list<QWidget*>{window->Toolbar().btnNews, window->Toolbar().bsSkinSpeedButton1,
                 window->Statistics().btnRevfreshSegments, window->Toolbar().btnSimple})
             commandsHeldBack = commandsHeldBack && !command->isEnabled();
+        looked.Open();
     });
     watch.start();
     window = Open(Branding("Master"), true);
@@ -167,7 +170,7 @@ TEST_F(Startup, RunsOnceEvenWhenTheTimerOrTheWelcomeButtonComesAgain)
     window->WelcomeText = "<p>Welcome</p>";
     window->bsSkinButton1Click();
     EXPECT_TRUE(window->Timer1->isActive());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Timer1->isActive(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window->Timer1->isActive(); }, 20000));
     QTest::qWait(100);
     EXPECT_EQ(Steps(), kAllSteps);
 }

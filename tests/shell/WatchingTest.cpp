@@ -9,6 +9,7 @@
 #include "support/AppContextBuilder.h"
 #include "support/MessageRecorder.h"
 #include "support/TempDir.h"
+#include "watch/DesktopNotices.h"
 #include "watch/SiteWatcher.h"
 
 #include <QAction>
@@ -139,7 +140,7 @@ TEST_F(Watching, ClosingKeepsTheProgramInTheTrayTellingSoOnceAndQuitEndsIt)
     // A click on that notice brings the window back. It is up, and the service's answer (its
     // id, by which the click is known) has come, before a person could click.
     ASSERT_TRUE(QTest::qWaitFor([&] { return desktop->NoticesShown() == 1; }, 10000));
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Watching().Notices().KnowsNoticeOf({}); }, 10000));
     ASSERT_EQ(desktop->ClickNewestNotice(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 10000));
 
@@ -218,7 +219,8 @@ TEST_F(Watching, EverySiteIsWatchedItsNoticesNameItAndAClickOpensIt)
     EXPECT_EQ(desktop->MonitorLog().find("string \"" + SiteName() + ":"), std::string::npos) << "the working site is no news";
     EXPECT_EQ(window->ChosenSite(), 0);
 
-    QTest::qWait(500);
+    // Clicked once the service's answer, the notice's id, has come.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Watching().Notices().KnowsNoticeOf("2"); }, 10000));
     ASSERT_EQ(desktop->ClickNewestNotice(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->ChosenSite() == 1; }, 10000)) << desktop->MonitorLog();
     EXPECT_EQ(window->ServerSettings.siteUrl, php->Url() + "/no-counter-here");

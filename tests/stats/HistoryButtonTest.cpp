@@ -75,7 +75,9 @@ TEST_F(HistoryFromTheLists, TheButtonFollowsRefreshAndOpensTheChosenPages)
 
 TEST_F(HistoryFromTheLists, WhileTheHistoryWaitsThePanelHoldsItsCommandsAndGivesThemBack)
 {
-    answers["5"] = ServerAnswer::Text("OK").After(std::chrono::milliseconds(300));
+    // The answer waits for the look at the panel.
+    AnswerGate looked;
+    answers["5"] = ServerAnswer::Text("OK").HeldBy(looked);
     bool heldWhileWaiting = false;
     answerDialog = [&](QDialog& dialog) {
         auto& history = dynamic_cast<TfrmHistory&>(dialog);
@@ -84,6 +86,7 @@ TEST_F(HistoryFromTheLists, WhileTheHistoryWaitsThePanelHoldsItsCommandsAndGives
             heldWhileWaiting = http.Busy() && !panel->btnHistory->isEnabled()
                 && !panel->btnRevfreshSegments->isEnabled() && !panel->cbxQueryType->isEnabled()
                 && panel->lvwPages->IsBusy();
+            looked.Open();
         });
         history.show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return history.Loaded(); }, 10000));

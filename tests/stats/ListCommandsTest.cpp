@@ -351,7 +351,9 @@ TEST_F(ListKeys, KeysStartNothingWhileARequestRuns)
     panel->lvwPages->SetChecked(0, true);
     panel->lvwPages->setFocus();
     answers["1"] = ServerAnswer::Text("OK");
-    answers["3"] = ServerAnswer::Text(kFourPages).After(std::chrono::milliseconds(400));
+    // The answer waits for the keys, which are pressed inside the waiting request.
+    AnswerGate pressed;
+    answers["3"] = ServerAnswer::Text(kFourPages).HeldBy(pressed);
     const size_t before = server.RequestCount();
     bool checkedMeanwhile = true;
     QTimer::singleShot(100, [&] {
@@ -359,6 +361,7 @@ TEST_F(ListKeys, KeysStartNothingWhileARequestRuns)
         QTest::keyClick(panel->lvwPages, Qt::Key_Delete);
         QTest::keyClick(panel->lvwPages, Qt::Key_A, Qt::ControlModifier);
         checkedMeanwhile = panel->lvwPages->IsChecked(1);
+        pressed.Open();
     });
     EXPECT_TRUE(panel->RefreshPages());
     EXPECT_EQ(server.RequestCount(), before + 1);

@@ -412,13 +412,16 @@ TEST_F(Statistics, EmptyCodesStillCostCommasAfterTheFirst)
 
 TEST_F(Statistics, CommandsAreHeldBackWhileARequestRuns)
 {
-    answers["3"] = ServerAnswer::Text(kTwoPages).After(std::chrono::milliseconds(300));
+    // The answer waits for the look at the panel, which runs inside the waiting request.
+    AnswerGate looked;
+    answers["3"] = ServerAnswer::Text(kTwoPages).HeldBy(looked);
     bool refreshEnabledMeanwhile = true;
     bool listBusyMeanwhile = false;
     QTimer::singleShot(100, [&] {
         refreshEnabledMeanwhile = panel->btnRevfreshSegments->isEnabled() || panel->btnHistory->isEnabled()
             || panel->cbxQueryType->isEnabled() || panel->bsSkinButton4->isEnabled();
         listBusyMeanwhile = panel->lvwPages->IsBusy();
+        looked.Open();
     });
     EXPECT_TRUE(panel->RefreshPages());
     EXPECT_FALSE(refreshEnabledMeanwhile);

@@ -84,7 +84,7 @@ TEST_F(DesktopNotices, ReachTheServiceWithTheirWordsAndAClickOpensTheirSite)
 
     // The click comes back as a signal; the site it names is the one of the notice. The
     // service's answer, the notice's id, comes a moment after the notice is up.
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notices->KnowsNoticeOf("hsettings.dat"); }, 10000));
     ASSERT_EQ(desktop->ClickNewestNotice(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }, 10000)) << desktop->MonitorLog();
     EXPECT_EQ(opened, std::vector<std::string>{"hsettings.dat"});
@@ -97,7 +97,7 @@ TEST_F(DesktopNotices, ASitesNextNoticeReplacesTheOneStillShown)
     notices->Show(DropNotice("hsettings.dat"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return desktop->NoticesShown() == 1; }, 10000)) << desktop->MonitorLog();
     // The service's answer, the notice's id, comes a moment after the notice is up.
-    QTest::qWait(500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notices->KnowsNoticeOf("hsettings.dat"); }, 10000));
     notices->Show(BackNotice("hsettings.dat"));
     ASSERT_TRUE(MonitorSaw("example.com: back to normal")) << desktop->MonitorLog();
     // Give dunst the time to show a second one, were it to.

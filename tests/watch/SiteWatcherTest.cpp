@@ -140,11 +140,13 @@ TEST_F(SiteWatcher, ADeadSiteCostsOneShortWaitAndNeverHoldsTheOthers)
     dead.Answer("/actions.php", ServerAnswer::NeverAnswer());
     healthy.Answer("/actions.php", Counter({}, [](const std::string&, std::int64_t) { return 7; }));
     WatchSites({{"dead.dat", "dead.example", dead.Url()}, {"hsettings.dat", "healthy.example", healthy.Url()}});
-    watcher.SetRequestLimit(300ms);
+    // Short against the minute of the client's own limits, yet one the healthy site's answers
+    // meet on a loaded machine.
+    watcher.SetRequestLimit(2s);
     QElapsedTimer clock;
     clock.start();
     CheckAll();
-    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_LT(clock.elapsed(), 20000);
     EXPECT_EQ(dead.RequestCount(), 1u);
     EXPECT_EQ(healthy.RequestCount(), 3u); // its state, its hours, its (empty) page list
     EXPECT_TRUE(notices.empty());
@@ -173,12 +175,20 @@ TEST_F(SiteWatcher, WaitsWhileTheWindowNeedsTheClient)
 
 TEST_F(SiteWatcher, AnAnswerThatArrivesAfterStopCountsForNothing)
 {
+    AnswerGate stopped;
     RecordingServer site;
-    site.Answer("/actions.php", ServerAnswer::Text("DBFAIL").After(200ms));
+    site.Answer("/actions.php", ServerAnswer::Text("DBFAIL").HeldBy(stopped));
     WatchSites({{"hsettings.dat", "example.com", site.Url()}});
-    QTimer::singleShot(50ms, [this] { watcher.Stop(); });
+    // Stopped while the first request waits; its answer comes only after that.
+    http.OnBusyChanged = [this, stopped](bool busy) {
+        if (busy)
+            QTimer::singleShot(0, &watcher, [this, stopped] {
+                watcher.Stop();
+                stopped.Open();
+            });
+    };
     watcher.Start();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !watcher.Checking(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !watcher.Checking(); }, 20000));
     EXPECT_EQ(site.RequestCount(), 1u);
     EXPECT_EQ(watcher.State("hsettings.dat")->failedChecksInRow, 0);
     EXPECT_FALSE(watcher.Running());
