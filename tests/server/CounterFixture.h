@@ -27,6 +27,7 @@
 #include <unistd.h>
 
 inline constexpr const char* kBrowser = "Mozilla/5.0 (X11; Linux x86_64; rv:115.0) Gecko/20100101 Firefox/115.0";
+inline constexpr const char* kRobot = "Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)";
 
 // A referer row as the program shows it: domain, keyword, type text, hits.
 using RefererRow = std::tuple<std::string, std::string, std::string, int>;
@@ -118,6 +119,23 @@ protected:
     }
 
     std::string Self() const { return "127.0.0.1:" + std::to_string(stack->Port()); }
+
+    // Twelve views of this hour whose sums the tests know: /index.php 5 (4 from one Google
+    // search, 1 from example.org), /contact.php 4 (1 without a referer, 2 from example.org, 1
+    // from a Google search), one of `productsTarget` from `productsReferer`, and 2 by a robot.
+    void ViewTheKnownViews(const std::string& productsTarget, const std::string& productsReferer)
+    {
+        for (int i = 0; i < 4; ++i)
+            View("/index.php", "https://www.google.com/search?q=hours");
+        View("/index.php", "https://example.org/a");
+        View("/contact.php");
+        View("/contact.php", "https://example.org/b");
+        View("/contact.php", "https://example.org/c");
+        View("/contact.php", "https://www.google.com/search?q=contact");
+        View(productsTarget, productsReferer);
+        View("/index.php", "", kRobot);
+        View("/contact.php", "", kRobot);
+    }
 
     // The page list as the program reads it: URL to (hits, code).
     std::map<std::string, std::pair<int, std::string>> Pages()

@@ -13,7 +13,6 @@ namespace {
 
 using Hours = std::vector<std::pair<long, long>>; // hour, hits
 
-constexpr const char* kRobot = "Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)";
 
 class CounterHistory : public CounterServer {
 protected:

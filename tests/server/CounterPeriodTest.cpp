@@ -14,7 +14,6 @@ namespace {
 
 constexpr long kHour = 3600;
 constexpr long kDay = 24 * kHour;
-constexpr const char* kRobot = "Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)";
 
 // An action 9 record: all-time hits, hits of the period, views with a referer in its days.
 struct PeriodPage {
@@ -104,16 +103,7 @@ TEST_P(CounterPeriod, ViewsOfThisHourAnswerEveryQuestion)
     for (int attempt = 0; attempt < 2; ++attempt) {
         stack->ResetCounterDatabase();
         const long hour = CurrentHour();
-        for (int i = 0; i < 4; ++i)
-            View("/index.php", "https://www.google.com/search?q=hours");
-        View("/index.php", "https://example.org/a");
-        View("/contact.php");
-        View("/contact.php", "https://example.org/b");
-        View("/contact.php", "https://example.org/c");
-        View("/contact.php", "https://www.google.com/search?q=contact");
-        View("/products.php?gclid=1", "https://www.google.com/search?q=hours");
-        View("/index.php", "", kRobot);
-        View("/contact.php", "", kRobot);
+        ViewTheKnownViews("/products.php?gclid=1", "https://www.google.com/search?q=hours");
         if (CurrentHour() != hour)
             continue;
         const long today = hour - hour % kDay;

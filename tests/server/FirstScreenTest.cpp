@@ -30,7 +30,6 @@ namespace {
 
 constexpr long kHour = 3600;
 constexpr long kDay = 24 * kHour;
-constexpr const char* kRobot = "Mozilla/5.0 (compatible; Googlebot/2.1; +http://www.google.com/bot.html)";
 
 class FirstScreen : public CounterServer {
 protected:
@@ -92,16 +91,7 @@ TEST_P(FirstScreen, ShowsTheTotalItsChangeThePagesByTheirHitsAndTheTopReferrersO
         stack->ResetCounterDatabase();
         const long hour = CurrentHour();
         const long today = hour - hour % kDay;
-        for (int i = 0; i < 4; ++i)
-            View("/index.php", "https://www.google.com/search?q=hours");
-        View("/index.php", "https://example.org/a");
-        View("/contact.php");
-        View("/contact.php", "https://example.org/b");
-        View("/contact.php", "https://example.org/c");
-        View("/contact.php", "https://www.google.com/search?q=contact");
-        View("/products.php");
-        View("/index.php", "", kRobot);
-        View("/contact.php", "", kRobot);
+        ViewTheKnownViews("/products.php", "");
         // Yesterday's site hours, from its first hour: the history covers the day before today.
         // The check writes the views first, making the tables.
         ASSERT_EQ(Action({{"action", "1"}}), "OK");
